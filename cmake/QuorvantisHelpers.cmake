@@ -1,0 +1,78 @@
+# Project-wide helpers: every first-party target goes through these so that warnings,
+# include paths and test registration stay uniform.
+
+add_library(qv_warnings INTERFACE)
+target_compile_options(qv_warnings INTERFACE
+  -Wall -Wextra -Wconversion -Wshadow
+  $<$<BOOL:${QV_WERROR}>:-Werror>)
+
+# qv_add_library(<name> [STATIC|OBJECT] SOURCES ... [DEPS ...])
+function(qv_add_library name)
+  cmake_parse_arguments(ARG "OBJECT" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_OBJECT)
+    add_library(${name} OBJECT ${ARG_SOURCES})
+  else()
+    add_library(${name} STATIC ${ARG_SOURCES})
+  endif()
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE qv_warnings)
+endfunction()
+
+# qv_add_gtest(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
+# One ctest entry per suite binary; the vectors folder is passed in the environment.
+function(qv_add_gtest name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/include
+                                             ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_test_support GTest::gtest GTest::gtest_main qv_warnings)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QV_VECTORS_DIR=${QV_VECTORS_DIR}"
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "${ARG_LABELS}")
+endfunction()
+
+# Libraries whose objects define C exports; both front-door shared objects link them whole.
+function(qv_register_exports)
+  set_property(GLOBAL APPEND PROPERTY QV_EXPORT_LIBRARIES ${ARGN})
+endfunction()
+
+# Links every registered export library in whole, with the given version script deciding
+# which symbols stay visible.
+function(qv_link_exports target version_script)
+  get_property(libs GLOBAL PROPERTY QV_EXPORT_LIBRARIES)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${libs}>")
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${version_script}" -Wl,--no-undefined)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+endfunction()
+
+# qv_add_example(<name> [SOURCES ...] [DEPS ...] [COMMAND ...] [ENVIRONMENT K=V ...])
+# An example is built, run by scripts/demo.sh (through the manifest written at the end of
+# configuration) and run by ctest as a smoke test.
+function(qv_add_example name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;COMMAND;ENVIRONMENT" ${ARGN})
+  if(ARG_SOURCES)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_warnings)
+    if(NOT ARG_COMMAND)
+      set(ARG_COMMAND $<TARGET_FILE:${name}>)
+    endif()
+  endif()
+  add_test(NAME example_${name} COMMAND ${CMAKE_COMMAND} -E env ${ARG_ENVIRONMENT} ${ARG_COMMAND}
+           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(example_${name} PROPERTIES LABELS example TIMEOUT 300)
+  list(JOIN ARG_COMMAND " " command)
+  list(JOIN ARG_ENVIRONMENT " " environment)
+  set_property(GLOBAL APPEND PROPERTY QV_EXAMPLE_LINES "${name}\t${environment}\t${command}")
+endfunction()
+
+# Writes <build>/examples.txt: one line per example, name TAB environment TAB command.
+function(qv_write_example_manifest)
+  get_property(lines GLOBAL PROPERTY QV_EXAMPLE_LINES)
+  list(JOIN lines "\n" content)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/examples.txt CONTENT "${content}\n")
+endfunction()

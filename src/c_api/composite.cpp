@@ -1,0 +1,83 @@
+// Hybrid Kyber-768 + X25519 key generation and SRTP master-key derivation.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "c_api/guard.hpp"
+#include "platform/kdf.hpp"
+#include "platform/kyber_ipd.hpp"
+#include "platform/x25519.hpp"
+#include "quorvantis.h"
+#include "utils/secret.hpp"
+
+namespace qv::capi {
+
+namespace {
+
+namespace ipd = platform::ipd;
+using platform::X25519_KEY_BYTES;
+
+inline constexpr std::size_t HYBRID_PUBLIC_KEY_BYTES = QUORVANTIS_HYBRID_PUBLIC_KEY_BYTES;
+inline constexpr std::size_t HYBRID_SECRET_KEY_BYTES = QUORVANTIS_HYBRID_SECRET_KEY_BYTES;
+inline constexpr std::size_t SRTP_MASTER_KEY_BYTES = QUORVANTIS_SRTP_MASTER_KEY_BYTES;
+inline constexpr std::size_t SRTP_MASTER_SALT_BYTES = QUORVANTIS_SRTP_MASTER_SALT_BYTES;
+static_assert(HYBRID_PUBLIC_KEY_BYTES == ipd::PUBLIC_KEY_BYTES + X25519_KEY_BYTES);
+static_assert(HYBRID_SECRET_KEY_BYTES == ipd::SECRET_KEY_BYTES + X25519_KEY_BYTES);
+
+constexpr std::string_view kSrtpKeyLabel = "quorvantis-srtp-master-key";
+constexpr std::string_view kSrtpSaltLabel = "quorvantis-srtp-master-salt";
+
+std::span<const std::uint8_t> label_bytes(std::string_view label) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size());
+}
+
+// One generated pair until it is copied out; the secret halves are wiped on release.
+struct HybridKeyPair {
+  std::array<std::uint8_t, ipd::PUBLIC_KEY_BYTES> kyber_public_key{};
+  SecretArray<ipd::SECRET_KEY_BYTES> kyber_secret_key;
+  std::array<std::uint8_t, X25519_KEY_BYTES> x25519_public_key{};
+  SecretArray<X25519_KEY_BYTES> x25519_secret_key;
+};
+
+}  // namespace
+
+}  // namespace qv::capi
+
+using namespace qv;
+using namespace qv::capi;
+
+extern "C" int quorvantis_composite_keygen(uint8_t* pk_out, size_t pk_cap, uint8_t* sk_out, size_t sk_cap) noexcept {
+  if (sk_cap < HYBRID_SECRET_KEY_BYTES || pk_cap < HYBRID_PUBLIC_KEY_BYTES || pk_out == nullptr || sk_out == nullptr)
+    return ERR_INVALID_ARGUMENT;
+  return guarded([&] {
+    auto pair = std::make_unique<HybridKeyPair>();
+    if (ipd::keypair(pair->kyber_public_key, pair->kyber_secret_key.span()) != ipd::KEM_OK)
+      fault("Kyber-768 key generation failed");
+    platform::csprng_fill(pair->x25519_secret_key.span());
+    platform::x25519_public_key(pair->x25519_secret_key.span(), pair->x25519_public_key);
+
+    std::copy(pair->kyber_public_key.begin(), pair->kyber_public_key.end(), pk_out);
+    std::copy(pair->x25519_public_key.begin(), pair->x25519_public_key.end(), pk_out + ipd::PUBLIC_KEY_BYTES);
+    std::memcpy(sk_out, pair->kyber_secret_key.data(), ipd::SECRET_KEY_BYTES);
+    std::memcpy(sk_out + ipd::SECRET_KEY_BYTES, pair->x25519_secret_key.data(), X25519_KEY_BYTES);
+    return 0;
+  });
+}
+
+extern "C" int quorvantis_derive_srtp_keys(const uint8_t* shared_secret, uint8_t* master_key_out,
+                                           uint8_t* master_salt_out) noexcept {
+  if (shared_secret == nullptr || master_key_out == nullptr || master_salt_out == nullptr)
+    return ERR_INVALID_ARGUMENT;
+  return guarded([&] {
+    Key32 prk;
+    platform::hkdf_extract({}, std::span(shared_secret, KEY32_BYTES), prk);
+    SecretArray<SRTP_MASTER_KEY_BYTES> key;
+    SecretArray<SRTP_MASTER_SALT_BYTES> salt;
+    if (!platform::hkdf_expand(prk, label_bytes(kSrtpKeyLabel), key.span()) ||
+        !platform::hkdf_expand(prk, label_bytes(kSrtpSaltLabel), salt.span()))
+      fault("HKDF-SHA256 expansion failed");
+    std::memcpy(master_key_out, key.data(), key.size());
+    std::memcpy(master_salt_out, salt.data(), salt.size());
+    return 0;
+  });
+}

@@ -1,0 +1,3 @@
+/* The shared library's own translation unit: everything it exports comes from the
+   subsystem libraries linked in whole. */
+#include "quorvantis.h"
