@@ -1,0 +1,67 @@
+#define _GNU_SOURCE
+#include "getentropy_control.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#define QV_LOG_CAPACITY 4096
+
+static long fail_after = -1;
+static int fail_errno = EIO;
+static size_t call_count;
+static size_t call_lengths[QV_LOG_CAPACITY];
+static int environment_read;
+
+static void read_environment(void) {
+  if (environment_read) return;
+  environment_read = 1;
+  const char* after = getenv("QV_GETENTROPY_FAIL_AFTER");
+  const char* code = getenv("QV_GETENTROPY_ERRNO");
+  if (after != NULL && *after != '\0') fail_after = strtol(after, NULL, 10);
+  if (code != NULL && *code != '\0') fail_errno = (int)strtol(code, NULL, 10);
+}
+
+void qv_getentropy_fail_after(long successes, int error_number) {
+  environment_read = 1;
+  fail_after = successes;
+  fail_errno = error_number;
+}
+
+void qv_getentropy_reset(void) {
+  environment_read = 1;
+  fail_after = -1;
+  fail_errno = EIO;
+  call_count = 0;
+}
+
+size_t qv_getentropy_calls(void) { return call_count; }
+
+size_t qv_getentropy_call_length(size_t i) { return i < QV_LOG_CAPACITY ? call_lengths[i] : 0; }
+
+int getentropy(void* buffer, size_t length) {
+  read_environment();
+  if (call_count < QV_LOG_CAPACITY) call_lengths[call_count] = length;
+  ++call_count;
+  if (length > 256) {
+    errno = EIO;
+    return -1;
+  }
+  if (fail_after == 0) {
+    errno = fail_errno;
+    return -1;
+  }
+  if (fail_after > 0) --fail_after;
+  unsigned char* out = buffer;
+  size_t done = 0;
+  while (done < length) {
+    const long n = syscall(SYS_getrandom, out + done, length - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    done += (size_t)n;
+  }
+  return 0;
+}
