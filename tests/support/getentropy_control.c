@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #define QV_LOG_CAPACITY 4096
+/* Visible even in a build that hides symbols by default: it must interpose. */
+#define QV_EXPORT __attribute__((visibility("default")))
 
 static long fail_after = -1;
 static int fail_errno = EIO;
@@ -23,24 +25,24 @@ static void read_environment(void) {
   if (code != NULL && *code != '\0') fail_errno = (int)strtol(code, NULL, 10);
 }
 
-void qv_getentropy_fail_after(long successes, int error_number) {
+QV_EXPORT void qv_getentropy_fail_after(long successes, int error_number) {
   environment_read = 1;
   fail_after = successes;
   fail_errno = error_number;
 }
 
-void qv_getentropy_reset(void) {
+QV_EXPORT void qv_getentropy_reset(void) {
   environment_read = 1;
   fail_after = -1;
   fail_errno = EIO;
   call_count = 0;
 }
 
-size_t qv_getentropy_calls(void) { return call_count; }
+QV_EXPORT size_t qv_getentropy_calls(void) { return call_count; }
 
-size_t qv_getentropy_call_length(size_t i) { return i < QV_LOG_CAPACITY ? call_lengths[i] : 0; }
+QV_EXPORT size_t qv_getentropy_call_length(size_t i) { return i < QV_LOG_CAPACITY ? call_lengths[i] : 0; }
 
-int getentropy(void* buffer, size_t length) {
+QV_EXPORT int getentropy(void* buffer, size_t length) {
   read_environment();
   if (call_count < QV_LOG_CAPACITY) call_lengths[call_count] = length;
   ++call_count;
