@@ -8,7 +8,7 @@ mapfile -t packages < <(grep -v '^#' "$root/scripts/build-packages.txt")
 build="$root/build/demo"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF -DQV_BUILD_EXAMPLES=ON >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${QV_JOBS:-$(nproc)}"
 
 status=0
 while IFS=$'\t' read -r name environment command; do

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mapfile -t packages < <(grep -hv '^#' "$root/scripts/build-packages.txt" "$root/scripts/test-packages.txt")
 "$root/scripts/deps.sh" "${packages[@]}"
 
-jobs=$(nproc)
+jobs=${QV_JOBS:-$(nproc)}
 run_suite() {
   local name=$1
   shift
