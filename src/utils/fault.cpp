@@ -27,7 +27,7 @@ Fault::Fault(std::string text, const std::source_location& where)
 void write_fault_report(std::string_view text, const std::source_location& where) noexcept {
   try {
     std::string report = "thread '" + current_thread_name() + "' faulted at " + where.file_name() + ":" +
-                         std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n";
+                         std::to_string(where.line()) + ":" + std::to_string(where.column()) + ": ";
     report.append(text);
     report += "\nnote: no backtrace is captured; run under a debugger with `catch throw` to see one\n";
     std::fwrite(report.data(), 1, report.size(), stderr);
