@@ -15,8 +15,11 @@ struct demo {
   int (*run)(void);
 };
 
+int demo_email(void);
+
 /* Each feature's file adds its entry here. */
 static const struct demo demos[] = {
+    {"Sealed e-mail envelope", demo_email},
     {NULL, NULL},
 };
 

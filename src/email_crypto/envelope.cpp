@@ -1,0 +1,81 @@
+#include "email_crypto/envelope.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "c_api/status.hpp"
+#include "utils/fault.hpp"
+
+namespace qv::email {
+
+namespace {
+
+std::uint32_t length_word(std::size_t length) {
+  if (length > std::numeric_limits<std::uint32_t>::max())
+    fault("envelope field of " + std::to_string(length) + " bytes exceeds its length word");
+  return static_cast<std::uint32_t>(length);
+}
+
+void put_length_prefixed(ByteWriter<>& writer, std::span<const std::uint8_t> field) {
+  writer.put_u32_be(length_word(field.size()));
+  writer.put(field);
+}
+
+bool read_length_prefixed(ByteCursor& cursor, std::vector<std::uint8_t>& field) {
+  const auto length = cursor.read_u32_be();
+  if (!length) return false;
+  auto bytes = read_envelope_bytes(cursor, *length);
+  if (std::holds_alternative<TruncatedEnvelope>(bytes)) return false;
+  field = std::move(std::get<std::vector<std::uint8_t>>(bytes));
+  return true;
+}
+
+template <std::size_t N>
+bool read_fixed(ByteCursor& cursor, std::array<std::uint8_t, N>& field) {
+  const auto bytes = cursor.take_fixed<N>();
+  if (!bytes) return false;
+  std::copy(bytes->begin(), bytes->end(), field.begin());
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode_envelope(const EmailEnvelope& envelope) {
+  std::vector<std::uint8_t> out;
+  out.reserve(4 * LENGTH_WORD_BYTES + envelope.kem_ciphertext.size() + envelope.wrapped_key.size() +
+              ENVELOPE_NONCE_BYTES + ENVELOPE_TAG_BYTES + envelope.aad.size() + envelope.ciphertext.size());
+  ByteWriter writer(out);
+  put_length_prefixed(writer, envelope.kem_ciphertext);
+  put_length_prefixed(writer, envelope.wrapped_key);
+  writer.put(envelope.nonce);
+  writer.put(envelope.tag);
+  put_length_prefixed(writer, envelope.aad);
+  put_length_prefixed(writer, envelope.ciphertext);
+  return out;
+}
+
+std::variant<EmailEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes) {
+  ByteCursor cursor(bytes);
+  EmailEnvelope envelope;
+  const bool complete = read_length_prefixed(cursor, envelope.kem_ciphertext) &&
+                        read_length_prefixed(cursor, envelope.wrapped_key) && read_fixed(cursor, envelope.nonce) &&
+                        read_fixed(cursor, envelope.tag) && read_length_prefixed(cursor, envelope.aad) &&
+                        read_length_prefixed(cursor, envelope.ciphertext);
+  if (!complete) return TruncatedEnvelope{};
+  return envelope;
+}
+
+std::variant<std::vector<std::uint8_t>, TruncatedEnvelope> read_envelope_bytes(ByteCursor& cursor, std::size_t n) {
+  const auto bytes = cursor.take(n);
+  if (!bytes) return TruncatedEnvelope{};
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
+std::optional<std::size_t> sealed_envelope_length(std::size_t pt_len, std::size_t aad_len) noexcept {
+  constexpr std::size_t kRoom = capi::MAX_REPORTABLE_BYTES - ENVELOPE_OVERHEAD_BYTES;
+  if (pt_len > kRoom || aad_len > kRoom - pt_len) return std::nullopt;
+  return ENVELOPE_OVERHEAD_BYTES + aad_len + pt_len;
+}
+
+}  // namespace qv::email

@@ -1,0 +1,64 @@
+// The sealed e-mail envelope and its wire format: four 32-bit big-endian length words
+// around the variable fields, the nonce and tag at fixed size between them.
+//
+//   K ‖ kem_ciphertext ‖ W ‖ wrapped_key ‖ nonce (12) ‖ tag (16) ‖ A ‖ aad ‖ M ‖ ciphertext
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "email_crypto/key_wrap.hpp"
+#include "platform/aes.hpp"
+#include "platform/kyber_ipd.hpp"
+#include "quorvantis.h"
+#include "utils/byte_cursor.hpp"
+
+namespace qv::email {
+
+inline constexpr std::size_t LENGTH_WORD_BYTES = 4;
+inline constexpr std::size_t ENVELOPE_NONCE_BYTES = platform::GCM_NONCE_BYTES;
+inline constexpr std::size_t ENVELOPE_TAG_BYTES = platform::GCM_TAG_BYTES;
+// What a sealed envelope carries; parsing accepts any lengths, opening insists on these.
+inline constexpr std::size_t SEALED_KEM_CIPHERTEXT_BYTES = platform::ipd::CIPHERTEXT_BYTES;
+inline constexpr std::size_t SEALED_WRAPPED_KEY_BYTES = KEY32_BYTES + KEY_WRAP_BLOCK_BYTES;
+inline constexpr std::size_t ENVELOPE_OVERHEAD_BYTES = QUORVANTIS_ENVELOPE_OVERHEAD_BYTES;
+static_assert(ENVELOPE_OVERHEAD_BYTES == 4 * LENGTH_WORD_BYTES + SEALED_KEM_CIPHERTEXT_BYTES +
+                                             SEALED_WRAPPED_KEY_BYTES + ENVELOPE_NONCE_BYTES + ENVELOPE_TAG_BYTES);
+
+// One sealed message. Nothing in it is secret.
+struct EmailEnvelope {
+  std::vector<std::uint8_t> kem_ciphertext;
+  std::vector<std::uint8_t> wrapped_key;
+  std::array<std::uint8_t, ENVELOPE_NONCE_BYTES> nonce{};
+  std::array<std::uint8_t, ENVELOPE_TAG_BYTES> tag{};
+  std::vector<std::uint8_t> aad;  // the sender's associated data, for the recipient to read
+  std::vector<std::uint8_t> ciphertext;
+};
+
+// The one way parsing fails: a length word or a field runs past the end.
+struct TruncatedEnvelope {
+  static constexpr std::string_view text = "truncated envelope";
+};
+
+// The wire bytes. A field too long for its length word is a fault.
+std::vector<std::uint8_t> encode_envelope(const EmailEnvelope& envelope);
+
+// The fields in wire order, each length checked against what remains before it is read.
+// Any lengths are accepted; bytes after the ciphertext are ignored.
+std::variant<EmailEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes);
+
+// A copy of the next n bytes, advancing the cursor; TruncatedEnvelope (cursor unmoved) when
+// fewer remain.
+std::variant<std::vector<std::uint8_t>, TruncatedEnvelope> read_envelope_bytes(ByteCursor& cursor, std::size_t n);
+
+// The length of the envelope that sealing pt_len and aad_len bytes gives, or nothing when it
+// would not fit an int result (which also keeps both lengths within their 32-bit words).
+std::optional<std::size_t> sealed_envelope_length(std::size_t pt_len, std::size_t aad_len) noexcept;
+
+}  // namespace qv::email

@@ -1,0 +1,71 @@
+// quorvantis_email_encrypt and quorvantis_email_decrypt: argument checks, the fault guard
+// and the copy into the caller's buffer around the steps of sealing.cpp.
+#include <cstring>
+
+#include "c_api/guard.hpp"
+#include "email_crypto/sealing.hpp"
+#include "quorvantis.h"
+
+namespace qv::email {
+
+namespace {
+
+namespace ipd = platform::ipd;
+using capi::ERR_BUFFER_TOO_SMALL;
+using capi::ERR_INVALID_ARGUMENT;
+using capi::ERR_OPERATION_FAILED;
+
+// A NULL pointer stands for empty input only with a length of 0.
+bool missing(const std::uint8_t* bytes, std::size_t length) { return bytes == nullptr && length != 0; }
+
+// The whole result into out, or -3 with out untouched.
+int copy_result(std::span<const std::uint8_t> result, std::uint8_t* out, std::size_t out_cap) {
+  if (result.size() > out_cap) return ERR_BUFFER_TOO_SMALL;
+  if (result.size() > capi::MAX_REPORTABLE_BYTES) fault("result too long to report");
+  if (!result.empty()) std::memcpy(out, result.data(), result.size());
+  return static_cast<int>(result.size());
+}
+
+}  // namespace
+
+}  // namespace qv::email
+
+using namespace qv;
+using namespace qv::email;
+
+extern "C" int quorvantis_email_encrypt(const uint8_t* recipient_pk, size_t recipient_pk_len, const uint8_t* plaintext,
+                                        size_t pt_len, const uint8_t* aad, size_t aad_len, uint8_t* out,
+                                        size_t out_cap) noexcept {
+  if (recipient_pk == nullptr || out == nullptr || missing(plaintext, pt_len) || missing(aad, aad_len))
+    return ERR_INVALID_ARGUMENT;
+  // Larger inputs could not be given their length words or their envelope reported.
+  if (!sealed_envelope_length(pt_len, aad_len)) return ERR_INVALID_ARGUMENT;
+  return capi::guarded([&] {
+    if (recipient_pk_len != ipd::PUBLIC_KEY_BYTES) return ERR_OPERATION_FAILED;
+    const auto envelope = seal_message(ipd::PublicKeyIn(recipient_pk, ipd::PUBLIC_KEY_BYTES),
+                                       std::span(plaintext, pt_len), std::span(aad, aad_len));
+    if (!envelope) return ERR_OPERATION_FAILED;
+    return copy_result(encode_envelope(*envelope), out, out_cap);
+  });
+}
+
+extern "C" int quorvantis_email_decrypt(const uint8_t* recipient_sk, size_t recipient_sk_len, const uint8_t* envelope,
+                                        size_t envelope_len, const uint8_t* aad, size_t aad_len, uint8_t* out,
+                                        size_t out_cap) noexcept {
+  if (recipient_sk == nullptr || envelope == nullptr || out == nullptr || missing(aad, aad_len))
+    return ERR_INVALID_ARGUMENT;
+  // No envelope sealed here is longer, and a longer one could hold a message too long to report.
+  if (envelope_len > capi::MAX_REPORTABLE_BYTES) return ERR_INVALID_ARGUMENT;
+  return capi::guarded([&] {
+    const auto parsed = parse_envelope(std::span(envelope, envelope_len));
+    if (std::holds_alternative<TruncatedEnvelope>(parsed)) return ERR_OPERATION_FAILED;
+    const auto& sealed = std::get<EmailEnvelope>(parsed);
+    if (recipient_sk_len != ipd::SECRET_KEY_BYTES) return ERR_OPERATION_FAILED;
+    const auto kem_ciphertext = sealed_kem_ciphertext(sealed);
+    if (!kem_ciphertext) return ERR_OPERATION_FAILED;
+    const auto message = open_envelope(ipd::SecretKeyIn(recipient_sk, ipd::SECRET_KEY_BYTES), *kem_ciphertext, sealed,
+                                       std::span(aad, aad_len));
+    if (!message) return ERR_OPERATION_FAILED;
+    return copy_result(*message, out, out_cap);
+  });
+}

@@ -1,0 +1,40 @@
+// The cryptographic steps of sealing and opening an envelope. The three per-call secrets
+// (the KEM shared secret, the key-encryption key and the content key) live only inside these
+// functions, in holders that wipe them on every way out, a fault unwinding included.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "email_crypto/envelope.hpp"
+#include "platform/kyber_ipd.hpp"
+#include "utils/secret.hpp"
+
+namespace qv::email {
+
+// The HKDF-SHA256 info label of the key-encryption key.
+inline constexpr std::string_view KEK_LABEL = "QuorvantisEmailKEK_v1";
+// The HKDF salt: the start of the KEM ciphertext.
+inline constexpr std::size_t KEK_SALT_BYTES = 32;
+
+// HKDF-SHA256(salt = the first 32 ciphertext bytes, ikm = the shared secret, KEK_LABEL).
+Key32 derive_key_encryption_key(platform::ipd::CiphertextIn kem_ciphertext,
+                                std::span<const std::uint8_t, KEY32_BYTES> shared_secret);
+
+// Encapsulates to the key, wraps a fresh content key and encrypts the message under it.
+// Nothing when the operating system's random source fails or GCM refuses the input; a
+// refusal by the KEM is a fault.
+std::optional<EmailEnvelope> seal_message(platform::ipd::PublicKeyIn recipient_pk,
+                                          std::span<const std::uint8_t> plaintext, std::span<const std::uint8_t> aad);
+
+// The KEM ciphertext of an envelope as sealed, or nothing when its length is not that.
+std::optional<platform::ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& envelope) noexcept;
+
+// The authenticated message, or nothing when the key does not unwrap to a 32-byte content
+// key or GCM does not verify under the caller's associated data.
+std::optional<std::vector<std::uint8_t>> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
+                                                       platform::ipd::CiphertextIn kem_ciphertext,
+                                                       const EmailEnvelope& envelope,
+                                                       std::span<const std::uint8_t> aad);
+
+}  // namespace qv::email
