@@ -56,14 +56,15 @@ KeyPair make_key_pair() {
   return {pk, sk};
 }
 
-// A call's status and the whole output buffer, which starts filled with kUntouched.
+// A call's status and the whole output buffer, which starts filled with kUntouched and runs
+// 8 bytes past the capacity given.
 struct Outcome {
   int status;
   Bytes out;
-  // The result bytes on success; the buffer must be untouched otherwise.
   Bytes result() const { return status > 0 ? Bytes(out.begin(), out.begin() + status) : Bytes{}; }
+  // Nothing written beyond the result: the whole buffer after a failure.
   bool untouched() const {
-    return std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; });
+    return std::all_of(out.begin() + std::max(status, 0), out.end(), [](std::uint8_t b) { return b == kUntouched; });
   }
 };
 
@@ -99,15 +100,18 @@ class EmailEnvelope : public ::testing::Test {
   }
   void TearDown() override { qv_getentropy_reset(); }
 
-  // Seals for alice and checks the call succeeded.
+  // Seals for alice with a roomy buffer and checks the call succeeded.
   static Bytes sealed(const Bytes& pt, const Bytes& aad) {
-    const auto o = seal(alice_->pk, &pt, &aad, kOverhead + pt.size() + aad.size(), kPkBytes);
+    const auto o = seal(alice_->pk, &pt, &aad, kOverhead + pt.size() + aad.size() + 16, kPkBytes);
     EXPECT_EQ(o.status, static_cast<int>(kOverhead + pt.size() + aad.size()));
+    EXPECT_TRUE(o.untouched());
     return o.result();
   }
   // Opens as alice with a roomy buffer.
-  static Outcome opened(const Bytes& envelope, const Bytes& aad, std::size_t sk_len = kSkBytes) {
-    return open(alice_->sk, envelope, &aad, envelope.size(), sk_len);
+  static Outcome opened(const Bytes& envelope, const Bytes& aad) {
+    const auto o = open(alice_->sk, envelope, &aad, envelope.size(), kSkBytes);
+    EXPECT_TRUE(o.untouched());
+    return o;
   }
 
   static inline KeyPair* alice_ = nullptr;
