@@ -9,10 +9,14 @@
 namespace qv::kyber768 {
 namespace {
 
-constexpr std::array<std::uint8_t, 32> kSeed = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
-constexpr std::array<std::uint8_t, 32> kCoins = {32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
-                                                 16, 15, 14, 13, 12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1};
+constexpr std::array<std::uint8_t, 32> bytes_from(std::uint8_t first) {
+  std::array<std::uint8_t, 32> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(first + 29 * i);
+  return out;
+}
+
+constexpr auto kSeed = bytes_from(1);
+constexpr auto kCoins = bytes_from(2);
 
 struct Keys {
   std::array<std::uint8_t, PUBLIC_KEY_BYTES> pk;

@@ -6,6 +6,7 @@
 
 #include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
+#include "utils/byte_cursor.hpp"
 #include "utils/ct.hpp"
 #include "utils/fault.hpp"
 
@@ -16,6 +17,7 @@ using namespace qv::poly;
 namespace {
 
 using Hash = std::array<std::uint8_t, HASH_BYTES>;
+using PublicKey = std::span<const std::uint8_t, PUBLIC_KEY_BYTES>;
 
 Hash sha3_256_of(std::span<const std::uint8_t> in) {
   Hash h;
@@ -38,19 +40,56 @@ SecretArray<OutBytes> hash_pair(std::span<const std::uint8_t, 32> left, std::spa
   return out;
 }
 
-// The slice [0, end) of a key, or a bounds fault that names end and the length.
-std::span<const std::uint8_t> require_prefix(std::span<const std::uint8_t> bytes, std::size_t end) {
-  if (bytes.size() < end) fault_slice_end(end, bytes.size());
-  return bytes.first(end);
+// The next N bytes of a key or ciphertext, or a bounds fault naming where the slice would
+// end and how long the input is.
+template <std::size_t N>
+std::span<const std::uint8_t, N> take_or_fault(ByteCursor& in) {
+  const auto view = in.take_fixed<N>();
+  if (!view) fault_slice_end(in.position() + N, in.position() + in.remaining());
+  return *view;
 }
 
-// K-PKE encryption of m under pk (1184 bytes) with the coins G(m || SHA3-256(pk)).
-void reencrypt(std::span<const std::uint8_t, PUBLIC_KEY_BYTES> pk, Message m,
-               std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
-  const Hash h = sha3_256_of(pk);
-  const auto g = hash_pair<64>(m, h);
-  kpke_encrypt(pk.first<POLYVEC_BYTES>(), pk.last<SEED_BYTES>(), m, g.span().last<32>(),
-               MatrixSqueeze::kFixed768, ct);
+// t is read first (a short key faults there); what follows must be exactly rho.
+PublicKey checked_public_key(std::span<const std::uint8_t> pk) {
+  ByteCursor in(pk);
+  take_or_fault<POLYVEC_BYTES>(in);
+  if (in.remaining() != SEED_BYTES) fault_length_mismatch(in.remaining(), SEED_BYTES);
+  return pk.first<PUBLIC_KEY_BYTES>();
+}
+
+// K-PKE encryption of m under pk with the coins from G(m || H(pk)); returns Kbar, the other
+// half of G.
+SecretArray<32> encrypt_with_derived_coins(PublicKey pk, Message m, std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
+  const auto g = hash_pair<64>(m, sha3_256_of(pk));
+  kpke_encrypt(pk.first<POLYVEC_BYTES>(), pk.last<SEED_BYTES>(), m, g.span().last<32>(), MatrixSqueeze::kFixed768, ct);
+  return SecretArray<32>(g.span().first<32>());
+}
+
+struct SecretKeyParts {
+  std::span<const std::uint8_t, POLYVEC_BYTES> s;
+  PublicKey pk;
+  std::span<const std::uint8_t, HASH_BYTES> stored_hash;
+  std::span<const std::uint8_t, SEED_BYTES> z;
+};
+
+// Cut in order; bytes after z are not read.
+SecretKeyParts split_secret_key(std::span<const std::uint8_t> sk) {
+  ByteCursor in(sk);
+  const auto s = take_or_fault<POLYVEC_BYTES>(in);
+  const auto pk = take_or_fault<PUBLIC_KEY_BYTES>(in);
+  const auto stored_hash = take_or_fault<HASH_BYTES>(in);
+  const auto z = take_or_fault<SEED_BYTES>(in);
+  return {s, pk, stored_hash, z};
+}
+
+// Three 320-byte parts for u, then at least 128 bytes for v; bytes after those are not
+// decrypted (the ciphertext hash still covers them).
+std::span<const std::uint8_t, CIPHERTEXT_BYTES> checked_ciphertext(std::span<const std::uint8_t> ct) {
+  ByteCursor in(ct);
+  for (std::size_t i = 0; i < KYBER_K; ++i) take_or_fault<POLY_COMPRESSED_DU_BYTES>(in);
+  if (in.remaining() < POLY_COMPRESSED_DV_BYTES)
+    fault("Ciphertext contains valid compressed polynomial: \"" + std::string(DECOMPRESS_ERROR_TEXT) + "\"");
+  return ct.first<CIPHERTEXT_BYTES>();
 }
 
 }  // namespace
@@ -67,48 +106,31 @@ void kem_keypair(Seed d, std::span<std::uint8_t, PUBLIC_KEY_BYTES> pk, std::span
   std::copy(d.begin(), d.end(), sk.begin() + SK_Z_OFFSET);
 }
 
-SharedSecret kem_encapsulate(std::span<const std::uint8_t> pk, Message m, std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
-  const Hash h = sha3_256_of(pk);
-  const auto g = hash_pair<64>(m, h);
-  const auto kbar = g.span().first<32>();
-  const auto coins = g.span().last<32>();
-
-  const auto t_bytes = require_prefix(pk, POLYVEC_BYTES).first<POLYVEC_BYTES>();
-  if (pk.size() != PUBLIC_KEY_BYTES) fault_length_mismatch(pk.size() - POLYVEC_BYTES, SEED_BYTES);
-  const auto rho = pk.subspan(POLYVEC_BYTES).first<SEED_BYTES>();
-
-  kpke_encrypt(t_bytes, rho, m, coins, MatrixSqueeze::kFixed768, ct);
-  return hash_pair<32>(kbar, sha3_256_of(ct));
+SharedSecret kem_encapsulate(std::span<const std::uint8_t> pk, Message m,
+                             std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
+  const auto kbar = encrypt_with_derived_coins(checked_public_key(pk), m, ct);
+  return hash_pair<32>(kbar.span(), sha3_256_of(ct));
 }
 
 SharedSecret kem_decapsulate(std::span<const std::uint8_t> ct, std::span<const std::uint8_t> sk) {
-  // Key slices, checked in order: s, embedded public key, stored hash, z.
-  const auto s_bytes = require_prefix(sk, POLYVEC_BYTES).first<POLYVEC_BYTES>();
-  const auto embedded_pk = require_prefix(sk, SK_HASH_OFFSET).subspan<SK_PUBLIC_KEY_OFFSET, PUBLIC_KEY_BYTES>();
-  const auto stored_hash = require_prefix(sk, SK_Z_OFFSET).subspan<SK_HASH_OFFSET, HASH_BYTES>();
-  const auto z = require_prefix(sk, SECRET_KEY_BYTES).subspan<SK_Z_OFFSET, SEED_BYTES>();
-
-  // Ciphertext pieces: three 320-byte parts, then at least 128 bytes for v.
-  for (std::size_t i = 1; i <= KYBER_K; ++i) require_prefix(ct, i * POLY_COMPRESSED_DU_BYTES);
-  if (ct.size() < CIPHERTEXT_BYTES) {
-    fault(std::string("Ciphertext contains valid compressed polynomial: \"") + std::string(DECOMPRESS_ERROR_TEXT) +
-          "\"");
-  }
+  const SecretKeyParts key = split_secret_key(sk);
+  const auto ct_body = checked_ciphertext(ct);
 
   SecretArray<MESSAGE_BYTES> m_prime;
-  kpke_decrypt(s_bytes, ct.first<CIPHERTEXT_BYTES>(), m_prime.span());
+  kpke_decrypt(key.s, ct_body, m_prime.span());
 
-  // The re-encryption hashes the embedded key afresh; its own shared secret would be
-  // discarded, so it is not derived.
+  // The re-encryption hashes the embedded key afresh. Its own shared secret would be
+  // discarded, so it is not derived; Kbar' comes from the stored hash instead.
   std::array<std::uint8_t, CIPHERTEXT_BYTES> ct_prime;
-  reencrypt(embedded_pk, m_prime.span(), ct_prime);
+  ScopedWipe wipe_ct_prime(ct_prime);
+  (void)encrypt_with_derived_coins(key.pk, m_prime.span(), ct_prime);
+  const auto g_prime = hash_pair<64>(m_prime.span(), key.stored_hash);
 
-  const auto g_prime = hash_pair<64>(m_prime.span(), stored_hash);
+  // Compared over the whole given ciphertext: a longer one never matches.
   const std::uint8_t flag = ct::equal_bytes(ct, ct_prime);
-
   const Hash ct_hash = sha3_256_of(ct);
   const auto accept = hash_pair<32>(g_prime.span().first<32>(), ct_hash);
-  const auto reject = hash_pair<32>(z, ct_hash);
+  const auto reject = hash_pair<32>(key.z, ct_hash);
 
   SharedSecret result;
   ct::select_bytes(result.span(), accept.span(), reject.span(), flag);

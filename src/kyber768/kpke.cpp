@@ -29,9 +29,11 @@ void kpke_keygen(Seed rho, Seed sigma, MatrixSqueeze squeeze, std::span<std::uin
   PolyMatrix a;
   generate_matrix(a, rho, /*transposed=*/false, squeeze);
 
+  // Each secret gets its wipe as soon as it exists, so a fault in a later step wipes it too.
   PolyVec s = sample_noise_vector(sigma, 0);
+  ScopedWipe wipe_s(s);
   PolyVec e = sample_noise_vector(sigma, KYBER_K);
-  ScopedWipe wipe_s(s), wipe_e(e);
+  ScopedWipe wipe_e(e);
   ntt_reduced(s);
   ntt_reduced(e);
 
@@ -55,10 +57,15 @@ void kpke_encrypt(std::span<const std::uint8_t, POLYVEC_BYTES> t_bytes, Seed rho
   generate_matrix(at, rho, /*transposed=*/true, squeeze);
 
   PolyVec r = sample_noise_vector(coins, 0);
+  ScopedWipe wipe_r(r);
   PolyVec e1 = sample_noise_vector(coins, KYBER_K);
+  ScopedWipe wipe_e1(e1);
   Poly e2 = sample_noise(coins, 2 * KYBER_K);
+  ScopedWipe wipe_e2(e2);
+  Poly mu = poly_from_message(m);
+  ScopedWipe wipe_mu(mu);
   Poly v;
-  ScopedWipe wipe_r(r), wipe_e1(e1), wipe_e2(e2), wipe_v(v);
+  ScopedWipe wipe_v(v);
   ntt_reduced(r);
 
   for (std::size_t i = 0; i < KYBER_K; ++i) {
@@ -73,7 +80,7 @@ void kpke_encrypt(std::span<const std::uint8_t, POLYVEC_BYTES> t_bytes, Seed rho
   polyvec_basemul_acc(v, t, r);
   inverse_ntt(v);
   poly_add(v, v, e2);
-  poly_add(v, v, poly_from_message(m));
+  poly_add(v, v, mu);
   poly_reduce(v);
   compress_poly<KYBER_DV>(v, ct.last<POLY_COMPRESSED_DV_BYTES>());
 }

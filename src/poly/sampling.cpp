@@ -80,12 +80,11 @@ Poly cbd2(std::span<const std::uint8_t, NOISE_BYTES> bytes) noexcept {
 }
 
 Poly sample_noise(Seed seed, std::uint8_t nonce) {
-  std::array<std::uint8_t, SEED_BYTES + 1> input;
-  std::copy(seed.begin(), seed.end(), input.begin());
+  SecretArray<SEED_BYTES + 1> input;
+  std::copy(seed.begin(), seed.end(), input.data());
   input[SEED_BYTES] = nonce;
   SecretArray<NOISE_BYTES> buffer;
-  sha3::shake256(input, buffer.span());
-  wipe_bytes(input);
+  sha3::shake256(input.span(), buffer.span());
   return cbd2(buffer.span());
 }
 

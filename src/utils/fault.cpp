@@ -21,8 +21,7 @@ std::string current_thread_name() {
 
 }  // namespace
 
-Fault::Fault(std::string text, const std::source_location& where)
-    : text_(std::move(text)), where_(where) {}
+Fault::Fault(std::string text, const std::source_location& where) : text_(std::move(text)), where_(where) {}
 
 void write_fault_report(std::string_view text, const std::source_location& where) noexcept {
   try {
@@ -50,14 +49,12 @@ void fatal(std::string_view text, const std::source_location& where) noexcept {
 }
 
 void fault_slice_end(std::size_t end, std::size_t length, const std::source_location& where) {
-  fault("slice end " + std::to_string(end) + " is out of range for a view of " + std::to_string(length) +
-            " bytes",
+  fault("slice end " + std::to_string(end) + " is out of range for a view of " + std::to_string(length) + " bytes",
         where);
 }
 
 void fault_length_mismatch(std::size_t source, std::size_t destination, const std::source_location& where) {
-  fault("source length " + std::to_string(source) + " does not match destination length " +
-            std::to_string(destination),
+  fault("source length " + std::to_string(source) + " does not match destination length " + std::to_string(destination),
         where);
 }
 

@@ -68,9 +68,7 @@ std::string encode(const Poly& p) {
   v[0] = p;
   return encode(v).substr(0, 2 * POLY_BYTES);
 }
-std::string encode(const PolyMatrix& m) {
-  return encode(m[0]) + encode(m[1]) + encode(m[2]);
-}
+std::string encode(const PolyMatrix& m) { return encode(m[0]) + encode(m[1]) + encode(m[2]); }
 
 PolyVec noise_vector(std::span<const std::uint8_t, SEED_BYTES> seed, std::uint8_t first) {
   PolyVec v;
@@ -130,7 +128,8 @@ TEST(KpkeIntermediates, EveryStepMatches) {
   poly_reduce(v);
   std::array<std::uint8_t, POLY_COMPRESSED_DU_BYTES * KYBER_K> c1;
   for (std::size_t i = 0; i < KYBER_K; ++i)
-    compress_poly<KYBER_DU>(u[i], std::span(c1).subspan(i * POLY_COMPRESSED_DU_BYTES).first<POLY_COMPRESSED_DU_BYTES>());
+    compress_poly<KYBER_DU>(u[i],
+                            std::span(c1).subspan(i * POLY_COMPRESSED_DU_BYTES).first<POLY_COMPRESSED_DU_BYTES>());
   std::array<std::uint8_t, POLY_COMPRESSED_DV_BYTES> c2;
   compress_poly<KYBER_DV>(v, c2);
 
@@ -147,11 +146,13 @@ TEST(KpkeIntermediates, EveryStepMatches) {
   for (std::size_t i = 0; i < KYBER_N; ++i) w[i] = barrett_reduce(static_cast<std::int16_t>(v_d[i] - w[i]));
 
   const std::pair<const char*, std::string> steps[] = {
-      {"A", encode(a)},         {"A^T", encode(at)},       {"s", encode(s)},       {"NTT(s)", encode(s_hat)},
-      {"e", encode(e)},         {"NTT(e)", encode(e_hat)}, {"t", encode(t)},       {"r#1", encode(r)},
-      {"NTT(r)", encode(r_hat)}, {"e1", encode(e1)},       {"e2", encode(e2)},     {"μ", encode(mu)},
-      {"u", encode(u)},         {"v", encode(v)},          {"c1", to_hex(c1)},     {"c2", to_hex(c2)},
-      {"uᵈ", encode(u_d)},      {"NTT(uᵈ)", encode(u_d_hat)}, {"vᵈ", encode(v_d)}, {"w", encode(w)},
+      {"A", encode(a)},          {"A^T", encode(at)}, {"s", encode(s)},
+      {"NTT(s)", encode(s_hat)}, {"e", encode(e)},    {"NTT(e)", encode(e_hat)},
+      {"t", encode(t)},          {"r#1", encode(r)},  {"NTT(r)", encode(r_hat)},
+      {"e1", encode(e1)},        {"e2", encode(e2)},  {"μ", encode(mu)},
+      {"u", encode(u)},          {"v", encode(v)},    {"c1", to_hex(c1)},
+      {"c2", to_hex(c2)},        {"uᵈ", encode(u_d)}, {"NTT(uᵈ)", encode(u_d_hat)},
+      {"vᵈ", encode(v_d)},       {"w", encode(w)},
   };
   for (const auto& [name, got] : steps) {
     const std::string label = name;

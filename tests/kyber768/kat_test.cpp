@@ -105,8 +105,10 @@ TEST(KyberKat, CiphertextsThatOnlyAnExactComparisonRejects) {
     for (const auto& t : group["tests"].array()) {
       const auto id = t["tcId"].integer();
       if (id != 1 && id != 8 && id != 9) continue;
-      Case k{"wycheproof " + std::to_string(id) + ": " + t["comment"].str(), from_hex(t["dk"].str()),
-             from_hex(t["c"].str()), {}};
+      Case k{"wycheproof " + std::to_string(id) + ": " + t["comment"].str(),
+             from_hex(t["dk"].str()),
+             from_hex(t["c"].str()),
+             {}};
       // tcId 1 is an honest ciphertext: the draft's key K becomes SHA3-256(K || H(c)).
       if (id == 1) {
         const auto k_hash = hash_concat(from_hex(t["K"].str()), sha3_256(k.c));

@@ -1,5 +1,7 @@
 // The KEM's behaviour beyond the known answers: decapsulation of altered keys and
 // ciphertexts, the fault cases and their texts, and keys at the edges of what is accepted.
+#include "kyber768/kem.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "kyber768/kem.hpp"
 #include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
 #include "support/test_support.hpp"
@@ -110,9 +111,7 @@ TEST_F(Kem, DecapsulationOfAlteredKeysAndCiphertexts) {
     Expect expect;
     bool same_as_encapsulation;
   };
-  const auto flip = [](std::size_t at, std::uint8_t bit) {
-    return [=](Bytes&, Bytes& c) { c[at] ^= bit; };
-  };
+  const auto flip = [](std::size_t at, std::uint8_t bit) { return [=](Bytes&, Bytes& c) { c[at] ^= bit; }; };
   const Case cases[] = {
       {"unchanged", [](Bytes&, Bytes&) {}, Expect::kAccept, true},
       {"bit flipped in the first byte", flip(0, 0x01), Expect::kReject, false},
@@ -163,8 +162,7 @@ TEST_F(Kem, FaultsOnShortOrMisSizedInputs) {
     };
   };
   const auto slice = [](std::size_t end, std::size_t length) {
-    return "slice end " + std::to_string(end) + " is out of range for a view of " + std::to_string(length) +
-           " bytes";
+    return "slice end " + std::to_string(end) + " is out of range for a view of " + std::to_string(length) + " bytes";
   };
   const auto rho_copy = [](std::size_t source) {
     return "source length " + std::to_string(source) + " does not match destination length 32";

@@ -1,12 +1,13 @@
 // Packing, compression and the message codec, against the bit-stream layout read back by
 // a plain bit reader and against exact integer rounding.
+#include "poly/encoding.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
 #include <vector>
 
-#include "poly/encoding.hpp"
 #include "reference.hpp"
 
 namespace qv::poly {
@@ -111,9 +112,8 @@ TEST(Compression, KnownValues) {
     std::int16_t x;
     unsigned c;
   };
-  const Case cases[] = {{10, 0, 0},     {10, 1, 0},      {10, 2, 1},   {10, 1664, 512}, {10, 1665, 512},
-                        {10, 3327, 1023}, {10, 3328, 0}, {10, -1, 0},  {4, 104, 0},     {4, 105, 1},
-                        {4, 1664, 8},   {4, 3328, 0}};
+  const Case cases[] = {{10, 0, 0},    {10, 1, 0},  {10, 2, 1},  {10, 1664, 512}, {10, 1665, 512}, {10, 3327, 1023},
+                        {10, 3328, 0}, {10, -1, 0}, {4, 104, 0}, {4, 105, 1},     {4, 1664, 8},    {4, 3328, 0}};
   for (const Case& c : cases) {
     Poly p{};
     p[1] = c.x;
@@ -146,7 +146,7 @@ TEST(Decompression, KnownValuesAndEveryCodeRoundTrips) {
     unsigned d, c;
     std::int16_t x;
   };
-  const Case cases[] = {{10, 0, 0}, {10, 1, 3}, {10, 512, 1665}, {10, 1023, 3326},
+  const Case cases[] = {{10, 0, 0},  {10, 1, 3},   {10, 512, 1665}, {10, 1023, 3326},
                         {4, 1, 208}, {4, 8, 1665}, {4, 15, 3121}};
   for (const Case& c : cases) {
     std::vector<unsigned> values(KYBER_N, 0);
@@ -160,7 +160,8 @@ TEST(Decompression, KnownValuesAndEveryCodeRoundTrips) {
   std::copy(std::begin(du_head), std::end(du_head), du_values.begin());
   std::copy(std::begin(dv_head), std::end(dv_head), dv_values.begin());
   const auto du_stream = stream_of(du_values, KYBER_DU), dv_stream = stream_of(dv_values, KYBER_DV);
-  EXPECT_EQ(std::vector(du_stream.begin(), du_stream.begin() + 5), (std::vector<std::uint8_t>{0x01, 0x08, 0x30, 0xC0, 0xFF}));
+  EXPECT_EQ(std::vector(du_stream.begin(), du_stream.begin() + 5),
+            (std::vector<std::uint8_t>{0x01, 0x08, 0x30, 0xC0, 0xFF}));
   EXPECT_EQ(std::vector(dv_stream.begin(), dv_stream.begin() + 2), (std::vector<std::uint8_t>{0x21, 0x0F}));
 
   // compress(decompress(c)) = c for every code c, in passes that put each code somewhere.

@@ -1,6 +1,8 @@
 // The noise and matrix samplers: the byte-to-coefficient maps on crafted bytes, and the
 // matrix's seed order and fixed squeeze. Whole-matrix and noise-vector values against
 // published intermediate values are in tests/kyber768/intermediate_test.cpp.
+#include "poly/sampling.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/sha3.hpp"
-#include "poly/sampling.hpp"
 
 namespace qv::poly {
 namespace {
@@ -24,7 +25,7 @@ TEST(Noise, EachByteGivesOneCoefficientPair) {
     std::uint8_t byte;
     int low, high;
   };
-  const Case cases[] = {{0x00, 0, 0},  {0x03, 2, 0},  {0x0C, -2, 0}, {0x30, 0, 2},
+  const Case cases[] = {{0x00, 0, 0},  {0x03, 2, 0}, {0x0C, -2, 0}, {0x30, 0, 2},
                         {0xC0, 0, -2}, {0xFF, 0, 0}, {0x1D, -1, 1}};
   for (const Case& c : cases) {
     const Poly p = cbd2_of_byte_at(5, c.byte);
@@ -77,8 +78,8 @@ TEST(Uniform, StopsAtTheLastWholeGroupAndAtTheLastCoefficient) {
   // are ignored.
   std::vector<std::uint8_t> bytes;
   for (int g = 0; g < 127; ++g) bytes.insert(bytes.end(), {0x05, 0x60, 0x00});  // 5 and 6
-  bytes.insert(bytes.end(), {0xFF, 0x7F, 0x00});                               // 4095 rejected, 7
-  bytes.insert(bytes.end(), {0x08, 0x90, 0x00});                               // 8, then 9 unread
+  bytes.insert(bytes.end(), {0xFF, 0x7F, 0x00});                                // 4095 rejected, 7
+  bytes.insert(bytes.end(), {0x08, 0x90, 0x00});                                // 8, then 9 unread
   bytes.insert(bytes.end(), {0x0A, 0xB0, 0x00});
   EXPECT_EQ(reject_uniform(r, 0, bytes), KYBER_N);
   EXPECT_EQ(r[253], 6);

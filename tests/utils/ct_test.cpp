@@ -1,10 +1,10 @@
 // The constant-time comparison and selection that decapsulation relies on.
+#include "utils/ct.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
-
-#include "utils/ct.hpp"
 
 namespace qv::ct {
 namespace {

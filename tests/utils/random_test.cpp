@@ -1,4 +1,6 @@
 // random_bytes against a controllable getentropy: one 32-byte call, and the exact fault texts.
+#include "utils/random.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -6,7 +8,6 @@
 
 #include "getentropy_control.h"
 #include "utils/fault.hpp"
-#include "utils/random.hpp"
 
 namespace qv {
 namespace {
