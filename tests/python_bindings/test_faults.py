@@ -1,0 +1,75 @@
+"""Faults seen from Python: a failing operating-system random source, made to fail by a
+preloaded getentropy, ends keypair() and encapsulate() with the module's fault exception."""
+
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+PRELOAD = os.environ.get("QV_GETENTROPY_PRELOAD")
+EIO_TEXT = 'Failed to generate random bytes: Error { os_error: 5, description: "Input/output error" }'
+
+# Runs in a child interpreter with the failing source; reports what the call raised and
+# whether the deterministic functions still work afterwards.
+CHILD = r"""
+import json, sys
+import quorvantis as q
+pk, sk = q.keypair_from_seed(bytes(32))
+call = {"keypair": lambda: q.keypair(), "encapsulate": lambda: q.encapsulate(pk)}[sys.argv[1]]
+try:
+    call()
+    report = {"raised": None}
+except BaseException as error:
+    report = {
+        "raised": type(error).__qualname__,
+        "mro": [c.__name__ for c in type(error).__mro__],
+        "is_exception": isinstance(error, Exception),
+        "args": list(error.args),
+        "text": str(error),
+    }
+ct, ss = q.encapsulate_with_coins(pk, bytes(32))
+report["still_works"] = q.decapsulate(ct, sk) == ss
+print(json.dumps(report))
+"""
+
+
+@unittest.skipUnless(PRELOAD, "QV_GETENTROPY_PRELOAD is not set (the failing getentropy library)")
+class FailingRandomSource(unittest.TestCase):
+    def run_child(self, call, fail_after="0", errno_value=None):
+        env = dict(os.environ, LD_PRELOAD=PRELOAD, QV_GETENTROPY_FAIL_AFTER=fail_after)
+        env.pop("QV_GETENTROPY_ERRNO", None)
+        if errno_value is not None:
+            env["QV_GETENTROPY_ERRNO"] = str(errno_value)
+        child = subprocess.run([sys.executable, "-c", CHILD, call], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, universal_newlines=True, timeout=120)
+        self.assertEqual(child.returncode, 0, child.stderr)
+        return json.loads(child.stdout), child.stderr
+
+    def test_keypair_and_encapsulate_raise_the_fault_with_the_exact_text(self):
+        for call in ("keypair", "encapsulate"):
+            with self.subTest(call):
+                report, stderr = self.run_child(call)
+                self.assertEqual(report["raised"], "Fault")
+                self.assertEqual(report["mro"], ["Fault", "BaseException", "object"])
+                self.assertFalse(report["is_exception"])
+                self.assertEqual(report["args"], [EIO_TEXT])
+                self.assertEqual(report["text"], EIO_TEXT)
+                self.assertIn(EIO_TEXT, stderr)
+                self.assertTrue(report["still_works"])
+
+    def test_the_text_carries_the_errno_that_failed(self):
+        report, _ = self.run_child("keypair", errno_value=38)
+        self.assertEqual(
+            report["text"],
+            'Failed to generate random bytes: Error { os_error: 38, description: "Function not implemented" }',
+        )
+
+    def test_one_draw_per_call(self):
+        report, stderr = self.run_child("keypair", fail_after="1")
+        self.assertIsNone(report["raised"], stderr)
+        self.assertNotIn("Failed to generate random bytes", stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
