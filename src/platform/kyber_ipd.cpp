@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "kyber768/kpke.hpp"
 #include "platform/sha3.hpp"
@@ -48,9 +49,13 @@ void encrypt(PublicKeyIn pk, Seed32 m, Seed32 coins, CiphertextOut ct) {
 }  // namespace
 
 bool public_key_is_canonical(PublicKeyIn pk) noexcept {
-  std::array<std::uint8_t, POLYVEC_BYTES> reencoded;
-  polyvec_to_bytes(polyvec_from_bytes(pk.first<POLYVEC_BYTES>()), reencoded);
-  return std::equal(reencoded.begin(), reencoded.end(), pk.begin());
+  // The packing keeps 12-bit values as they stand (it neither reduces on the way in nor on
+  // the way out), so each value is compared with q; the key is public.
+  const PolyVec t = polyvec_from_bytes(pk.first<POLYVEC_BYTES>());
+  for (const Poly& p : t)
+    for (const std::int16_t value : p.coeffs)
+      if (value >= KYBER_Q) return false;
+  return true;
 }
 
 int keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk) {

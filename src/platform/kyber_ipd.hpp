@@ -1,7 +1,9 @@
 // Kyber-768 in the form of the FIPS 203 initial public draft (with NIST's October 2023 i/j
 // correction): the KEM behind the C interface. It shares the K-PKE core with the library's
-// own KEM, but samples the matrix until every entry is complete, returns Kbar itself as the
-// shared secret and rejects with SHAKE-256(z || c).
+// own KEM, but samples the matrix until every entry is complete, takes K of
+// (K, r) = SHA3-512(m || H(ek)) itself as the shared secret, and rejects with
+// SHAKE-256(z || c). Encapsulation refuses a key holding a 12-bit value of q or more
+// (FIPS 203's modulus check).
 //
 // Results are integers: 0 on success, non-zero when an input is refused.
 #pragma once
@@ -45,7 +47,7 @@ int decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss);
 int keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk);
 int encapsulate_derand(PublicKeyIn pk, Seed32 m, CiphertextOut ct, SharedSecretOut ss);
 
-// Every 12-bit value of the packed vector is below q (re-encoding gives the same bytes).
+// Every 12-bit value of the packed vector is below q.
 bool public_key_is_canonical(PublicKeyIn pk) noexcept;
 
 }  // namespace qv::platform::ipd

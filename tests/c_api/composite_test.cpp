@@ -160,6 +160,23 @@ TEST(CompositeKeygen, KeyHalvesMatchIndependentComputations) {
   EXPECT_EQ(seen_clear[1] & kClampedHigh, kClampedHigh);
 }
 
+// The Kyber halves are a working key pair of the platform KEM: an envelope sealed to the
+// public half opens with the secret half.
+TEST(CompositeKeygen, KyberHalvesSealAndOpenAnEnvelope) {
+  const HybridKeys k = generate();
+  constexpr std::string_view kMessage = "hybrid keys, Kyber half";
+  const Bytes message(kMessage.begin(), kMessage.end());
+  Bytes envelope(QUORVANTIS_ENVELOPE_OVERHEAD_BYTES + message.size());
+  ASSERT_EQ(quorvantis_email_encrypt(k.pk.data(), kKyberPkBytes, message.data(), message.size(), nullptr, 0,
+                                     envelope.data(), envelope.size()),
+            static_cast<int>(envelope.size()));
+  Bytes opened(message.size());
+  ASSERT_EQ(quorvantis_email_decrypt(k.sk.data(), kKyberSkBytes, envelope.data(), envelope.size(), nullptr, 0,
+                                     opened.data(), opened.size()),
+            static_cast<int>(message.size()));
+  EXPECT_EQ(opened, message);
+}
+
 TEST(CompositeKeygen, TwoCallsGiveUnrelatedKeyPairs) {
   const HybridKeys a = generate(), b = generate();
   EXPECT_NE(slice(a.pk, 0, kKyberPkBytes), slice(b.pk, 0, kKyberPkBytes));
