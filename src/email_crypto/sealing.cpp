@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "c_api/fault_point.hpp"
 #include "platform/aes.hpp"
 #include "platform/kdf.hpp"
 #include "utils/fault.hpp"
@@ -54,6 +55,7 @@ std::optional<EmailEnvelope> seal_message(ipd::PublicKeyIn recipient_pk, std::sp
   if (!platform::aes256_gcm_encrypt(content_key.span(), envelope.nonce, aad, plaintext, envelope.ciphertext,
                                     envelope.tag))
     return std::nullopt;
+  capi::fault_point("email_encrypt");  // all three secrets held
   envelope.aad.assign(aad.begin(), aad.end());
   return envelope;
 }
@@ -77,6 +79,7 @@ std::optional<std::vector<std::uint8_t>> open_envelope(ipd::SecretKeyIn recipien
   if (!platform::aes256_gcm_decrypt(content_key->span(), envelope.nonce, aad, envelope.ciphertext, envelope.tag,
                                     message))
     return std::nullopt;
+  capi::fault_point("email_decrypt");  // all three secrets and the message held
   return message;
 }
 

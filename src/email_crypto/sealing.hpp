@@ -1,6 +1,7 @@
 // The cryptographic steps of sealing and opening an envelope. The three per-call secrets
 // (the KEM shared secret, the key-encryption key and the content key) live only inside these
-// functions, in holders that wipe them on every way out, a fault unwinding included.
+// functions, in holders that wipe them on every way out, a fault unwinding included. Both
+// run only inside a guarded export.
 #pragma once
 
 #include <optional>
