@@ -369,6 +369,18 @@ TEST_F(EmailEnvelope, RandomSourceFailureForContentKeyOrNonceIsAFailedOperation)
   EXPECT_EQ(opened(sealed(message_, aad_), aad_).result(), message_);
 }
 
+// A key holding a 12-bit value of q or more makes the KEM refuse: a fault inside the guard.
+TEST_F(EmailEnvelope, KemRefusingTheKeyIsAFailedOperationAndTheNextCallWorks) {
+  const Bytes bad_pk(kPkBytes, 0xFF);
+  ::testing::internal::CaptureStderr();
+  const auto o = seal(bad_pk, &message_, &aad_, 2048, kPkBytes);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(o.status, kFailed);
+  EXPECT_TRUE(o.untouched());
+  EXPECT_NE(report.find("Kyber-768 encapsulation failed"), std::string::npos) << report;
+  EXPECT_EQ(opened(sealed(message_, aad_), aad_).result(), message_);
+}
+
 TEST_F(EmailEnvelope, LargerMessageRoundTrips) {
   Bytes message(100000), aad(1000);
   for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i * 31 + 7);
