@@ -11,5 +11,14 @@ set_target_properties(quorvantis PROPERTIES
 
 install(TARGETS quorvantis LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/quorvantis.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The prefix is found from the .pc file's own place, so `cmake --install --prefix` anywhere
+# gives a working file.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(QV_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH QV_PC_UP "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+  string(REGEX REPLACE "/$" "" QV_PC_UP "${QV_PC_UP}")
+  set(QV_PC_PREFIX "\${pcfiledir}/${QV_PC_UP}")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/quorvantis.pc.in ${PROJECT_BINARY_DIR}/quorvantis.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/quorvantis.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -15,10 +15,14 @@ struct demo {
   int (*run)(void);
 };
 
+int demo_hybrid_keys(void);
+int demo_srtp_keys(void);
 int demo_email(void);
 
 /* Each feature's file adds its entry here. */
 static const struct demo demos[] = {
+    {"Hybrid key pair", demo_hybrid_keys},
+    {"SRTP master key and salt", demo_srtp_keys},
     {"Sealed e-mail envelope", demo_email},
     {NULL, NULL},
 };
