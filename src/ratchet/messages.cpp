@@ -1,0 +1,261 @@
+// Message encryption and decryption on an established session.
+//
+// A decrypt works on a copy of the receiving state and records the skipped-key changes it
+// would make; they reach the session only once the body has authenticated. A forged,
+// damaged or replayed message therefore leaves the session exactly as it was, whereas a
+// message that authenticates is used up even when the caller's buffer turns out too small.
+#include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "c_api/guard.hpp"
+#include "quorvantis.h"
+#include "ratchet/header/ratchet_header.hpp"
+#include "ratchet/kdf.hpp"
+#include "ratchet/session.hpp"
+
+using namespace qv;
+using namespace qv::capi;
+using namespace qv::ratchet;
+
+namespace {
+
+using platform::GCM_MAX_INPUT_BYTES;
+using platform::GCM_TAG_BYTES;
+static_assert(GCM_TAG_BYTES == QUORVANTIS_RATCHET_TAG_BYTES);
+
+// One caller buffer with its capacity and the out-length written on success.
+struct Output {
+  std::uint8_t* data;
+  std::size_t capacity;
+  std::size_t* length;
+
+  void write(std::span<const std::uint8_t> bytes) const noexcept {
+    std::ranges::copy(bytes, data);
+    *length = bytes.size();
+  }
+};
+
+// ---- sending ----
+
+// The initiator's one send-side KEM step: a new root key and sending chain from an
+// encapsulation to the peer, and a fresh key pair. Everything is computed before the session
+// is touched, so a fault leaves it as it was.
+KemCiphertextBytes send_ratchet_step(RatchetSession& session) {
+  Encapsulation kem = encapsulate_to(session.peer_public_key);
+  const RootStep root = kdf_root(session.root_key, kem.shared_secret);
+  kem.shared_secret.wipe();
+  PublicKeyBytes public_key{};
+  SecretKeyBytes secret_key;
+  generate_key_pair(public_key, secret_key);
+
+  session.root_key = root.root_key;
+  session.sending_chain_key = root.chain_key;
+  session.public_key = public_key;
+  session.secret_key = secret_key;
+  return kem.ciphertext;
+}
+
+// Ciphertext then tag; nothing when the input is beyond the AES-GCM limit.
+std::optional<std::vector<std::uint8_t>> seal_message_body(const MessageKeys& keys,
+                                                           std::span<const std::uint8_t> header,
+                                                           std::span<const std::uint8_t> plaintext) {
+  if (plaintext.size() > GCM_MAX_INPUT_BYTES) return std::nullopt;  // before allocating for it
+  std::vector<std::uint8_t> body(plaintext.size() + GCM_TAG_BYTES);
+  const auto sealed = std::span(body);
+  if (!platform::aes256_gcm_encrypt(keys.aes_key, keys.nonce, header, plaintext, sealed.first(plaintext.size()),
+                                    sealed.last<GCM_TAG_BYTES>()))
+    return std::nullopt;
+  return body;
+}
+
+int encrypt_message(RatchetSession& session, std::span<const std::uint8_t> plaintext, const Output& header_out,
+                    const Output& body_out) {
+  if (session.established != FLAG_SET) return ERR_OPERATION_FAILED;
+
+  std::optional<KemCiphertextBytes> kem_ciphertext;
+  if (session.is_responder == FLAG_CLEAR && session.send_count == 0) kem_ciphertext = send_ratchet_step(session);
+
+  ChainStep step = kdf_chain(session.sending_chain_key);
+  session.sending_chain_key = step.chain_key;
+  const std::uint32_t message_number = session.send_count++;
+  const MessageKeys keys = expand_message_key(step.message_key, message_number);
+  step.message_key.wipe();
+
+  std::optional<KemCiphertextView> kem_view;
+  if (kem_ciphertext) kem_view = KemCiphertextView(*kem_ciphertext);
+  const auto header =
+      encode_ratchet_header(message_number, session.prev_chain_length, session.public_key, kem_view);
+  const auto body = seal_message_body(keys, header, plaintext);
+  if (!body) return ERR_OPERATION_FAILED;
+
+  if (header.size() > header_out.capacity || body->size() > body_out.capacity) return ERR_BUFFER_TOO_SMALL;
+  header_out.write(header);
+  body_out.write(*body);
+  return 0;
+}
+
+// ---- receiving ----
+
+// The session fields a decrypt may change, besides the skipped-key store.
+struct ReceiveState {
+  Key32 root_key;
+  Key32 receiving_chain_key;
+  PublicKeyBytes peer_public_key;
+  std::uint32_t recv_count;
+  std::uint32_t prev_chain_length;
+};
+
+// Everything one decrypt would change. A decrypt either takes one stored key or records new
+// ones, never both.
+struct PendingReceive {
+  explicit PendingReceive(const RatchetSession& session)
+      : stored(session.skipped_keys),
+        state{session.root_key, session.receiving_chain_key, session.peer_public_key, session.recv_count,
+              session.prev_chain_length},
+        added(0, session.skipped_keys.hash_function()) {}
+
+  // The store as it will be: the session's entries plus the added ones not already there.
+  std::size_t store_size() const noexcept { return stored.size() + new_entries; }
+
+  const SkippedKeyMap& stored;
+  ReceiveState state;
+  std::optional<SkippedKeyId> taken;  // the stored key that serves this message
+  SkippedKeyMap added;                // keys to store; a later one replaces an earlier one
+  std::size_t new_entries = 0;
+};
+
+enum class SkipOutcome { kDone, kTooManySkippedMessages };
+
+// Steps the receiving chain up to `target`, recording the key of every message passed over.
+// Refuses a distance over MAX_SKIP, and any store once the session would hold MAX_SKIP keys.
+SkipOutcome skip_message_keys(PendingReceive& pending, std::uint32_t target) {
+  ReceiveState& state = pending.state;
+  if (target <= state.recv_count) return SkipOutcome::kDone;
+  if (target - state.recv_count > MAX_SKIP) return SkipOutcome::kTooManySkippedMessages;
+
+  const PeerKeyPrefix prefix = peer_key_prefix(state.peer_public_key);
+  Key32 chain_key = state.receiving_chain_key;
+  for (std::uint32_t number = state.recv_count; number < target; ++number) {
+    ChainStep step = kdf_chain(chain_key);
+    chain_key = step.chain_key;
+    if (pending.store_size() >= MAX_SKIP) return SkipOutcome::kTooManySkippedMessages;
+    const SkippedKeyId id{prefix, number};
+    const bool is_new = !pending.stored.contains(id) && !pending.added.contains(id);
+    pending.added.insert_or_assign(id, step.message_key);
+    if (is_new) ++pending.new_entries;
+  }
+  state.receiving_chain_key = chain_key;
+  state.recv_count = target;
+  return SkipOutcome::kDone;
+}
+
+// The receive-side KEM step: a new root key and receiving chain from the header's
+// ciphertext, and the sender's key as the new peer key. The own key pair stays.
+Key32 receive_ratchet_step(const RatchetSession& session, ReceiveState& state, KemCiphertextView kem_ciphertext,
+                           PublicKeyView sender_public_key) {
+  Key32 shared_secret = decapsulate_with(session.secret_key, kem_ciphertext);
+  const RootStep root = kdf_root(state.root_key, shared_secret);
+  shared_secret.wipe();
+  state.root_key = root.root_key;
+  std::ranges::copy(sender_public_key, state.peer_public_key.begin());
+  return root.chain_key;
+}
+
+// The message key for this header: a stored one, or the next on the receiving chain after
+// any KEM step and skip. Nothing when a skip is refused.
+std::optional<Key32> receive_message_key(const RatchetSession& session, const RatchetHeader& header,
+                                         PendingReceive& pending) {
+  const SkippedKeyId id{peer_key_prefix(header.sender_public_key), header.message_number};
+  if (const auto stored = session.skipped_keys.find(id); stored != session.skipped_keys.end()) {
+    pending.taken = id;
+    return stored->second;
+  }
+
+  ReceiveState& state = pending.state;
+  if (header.kem_ciphertext) {
+    if (skip_message_keys(pending, header.prev_chain_length) != SkipOutcome::kDone) return std::nullopt;
+    state.recv_count = 0;
+    state.prev_chain_length = session.send_count;
+    state.receiving_chain_key = receive_ratchet_step(session, state, *header.kem_ciphertext, header.sender_public_key);
+  }
+  if (skip_message_keys(pending, header.message_number) != SkipOutcome::kDone) return std::nullopt;
+  ChainStep step = kdf_chain(state.receiving_chain_key);
+  state.receiving_chain_key = step.chain_key;
+  state.recv_count = header.message_number + 1;
+  return step.message_key;
+}
+
+// The plaintext, or nothing when the body does not authenticate (the "AES-GCM decrypt
+// failed" case), is shorter than its tag or is beyond the AES-GCM limit.
+std::optional<SecretBytes> decrypt_message_body(KeyView aes_key, const Nonce& nonce, std::span<const std::uint8_t> body,
+                                                std::span<const std::uint8_t> associated_data) {
+  if (body.size() < GCM_TAG_BYTES) return std::nullopt;
+  const std::size_t plaintext_length = body.size() - GCM_TAG_BYTES;
+  if (plaintext_length > GCM_MAX_INPUT_BYTES || associated_data.size() > GCM_MAX_INPUT_BYTES) return std::nullopt;
+  SecretBytes plaintext(plaintext_length);
+  if (!platform::aes256_gcm_decrypt(aes_key, nonce, associated_data, body.first(plaintext_length),
+                                    body.last<GCM_TAG_BYTES>(), plaintext))
+    return std::nullopt;
+  return plaintext;
+}
+
+void commit(RatchetSession& session, PendingReceive& pending) {
+  const ReceiveState& state = pending.state;
+  session.root_key = state.root_key;
+  session.receiving_chain_key = state.receiving_chain_key;
+  session.peer_public_key = state.peer_public_key;
+  session.recv_count = state.recv_count;
+  session.prev_chain_length = state.prev_chain_length;
+  if (pending.taken) session.skipped_keys.erase(*pending.taken);  // the value wipes itself
+  for (const auto& [id, key] : pending.added) session.skipped_keys.insert_or_assign(id, key);
+}
+
+int decrypt_message(RatchetSession& session, std::span<const std::uint8_t> header_bytes,
+                    std::span<const std::uint8_t> body, std::span<std::uint8_t> out) {
+  if (session.established != FLAG_SET) return ERR_OPERATION_FAILED;
+  const auto header = parse_ratchet_header(header_bytes);
+  if (!header) return ERR_OPERATION_FAILED;
+
+  PendingReceive pending(session);
+  std::optional<Key32> message_key = receive_message_key(session, *header, pending);
+  if (!message_key) return ERR_OPERATION_FAILED;
+  const MessageKeys keys = expand_message_key(*message_key, header->message_number);
+  message_key.reset();
+  const auto plaintext = decrypt_message_body(keys.aes_key, keys.nonce, body, header_bytes);
+  if (!plaintext) return ERR_OPERATION_FAILED;
+
+  commit(session, pending);
+  if (plaintext->size() > out.size()) return ERR_BUFFER_TOO_SMALL;
+  std::ranges::copy(*plaintext, out.begin());
+  return static_cast<int>(plaintext->size());
+}
+
+}  // namespace
+
+extern "C" int quorvantis_ratchet_session_encrypt(RatchetSession* session, const uint8_t* plaintext, size_t pt_len,
+                                                  uint8_t* header_out, size_t header_cap, size_t* header_len_out,
+                                                  uint8_t* ct_out, size_t ct_cap, size_t* ct_len_out) noexcept {
+  if (session == nullptr || plaintext == nullptr || header_out == nullptr || header_len_out == nullptr ||
+      ct_out == nullptr || ct_len_out == nullptr)
+    return ERR_INVALID_ARGUMENT;
+  return guarded([&] {
+    return encrypt_message(*session, std::span(plaintext, pt_len), Output{header_out, header_cap, header_len_out},
+                           Output{ct_out, ct_cap, ct_len_out});
+  });
+}
+
+extern "C" int quorvantis_ratchet_session_decrypt(RatchetSession* session, const uint8_t* header, size_t header_len,
+                                                  const uint8_t* ciphertext, size_t ct_len, uint8_t* out,
+                                                  size_t out_cap) noexcept {
+  if (ct_len == 0 || header_len == 0 || session == nullptr || header == nullptr || ciphertext == nullptr ||
+      out == nullptr)
+    return ERR_INVALID_ARGUMENT;
+  // A plaintext whose length the int result could not carry is refused before any work.
+  if (ct_len > MAX_REPORTABLE_BYTES + GCM_TAG_BYTES) return ERR_INVALID_ARGUMENT;
+  return guarded([&] {
+    return decrypt_message(*session, std::span(header, header_len), std::span(ciphertext, ct_len),
+                           std::span(out, out_cap));
+  });
+}

@@ -1,0 +1,59 @@
+#include "ratchet/session.hpp"
+
+#include "utils/fault.hpp"
+#include "utils/wipe.hpp"
+
+namespace qv::ratchet {
+
+namespace ipd = platform::ipd;
+
+void wipe_ratchet(Ratchet& holder) noexcept {
+  holder.secret_key.wipe();
+  wipe_bytes(holder.public_key);
+}
+
+void wipe_ratchet_session(RatchetSession& session) noexcept {
+  for (auto& entry : session.skipped_keys) entry.second.wipe();
+  session.skipped_keys.clear();
+  session.root_key.wipe();
+  session.sending_chain_key.wipe();
+  session.receiving_chain_key.wipe();
+  wipe_bytes(session.public_key);
+  session.secret_key.wipe();
+  // clear() keeps the bucket array; moving the map out and dropping it releases that too.
+  SkippedKeyMap released(std::move(session.skipped_keys));
+}
+
+void HolderRelease::operator()(Ratchet* holder) const noexcept {
+  wipe_ratchet(*holder);
+  delete holder;
+}
+
+void SessionRelease::operator()(RatchetSession* session) const noexcept {
+  wipe_ratchet_session(*session);
+  delete session;
+}
+
+SessionPtr new_session_state(std::uint8_t is_responder) {
+  return SessionPtr(new RatchetSession(new_skipped_key_map(), is_responder));
+}
+
+void generate_key_pair(PublicKeyBytes& public_key, SecretKeyBytes& secret_key) {
+  if (ipd::keypair(public_key, secret_key.span()) != ipd::KEM_OK) fault("Kyber-768 key generation failed");
+}
+
+Encapsulation encapsulate_to(PublicKeyView public_key) {
+  Encapsulation kem;
+  if (ipd::encapsulate(public_key, kem.ciphertext, kem.shared_secret.span()) != ipd::KEM_OK)
+    fault("Kyber-768 encapsulation failed");
+  return kem;
+}
+
+Key32 decapsulate_with(const SecretKeyBytes& secret_key, KemCiphertextView ciphertext) {
+  Key32 shared_secret;
+  if (ipd::decapsulate(secret_key.span(), ciphertext, shared_secret.span()) != ipd::KEM_OK)
+    fault("Kyber-768 decapsulation failed");
+  return shared_secret;
+}
+
+}  // namespace qv::ratchet

@@ -1,0 +1,38 @@
+// An independent model of the ratchet's derivations, written from RFC 2104 and RFC 5869 on
+// OpenSSL's one-shot HMAC, to check the library against.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace qv::ratchet::reference {
+
+using Bytes = std::vector<std::uint8_t>;
+using Bytes32 = std::array<std::uint8_t, 32>;
+
+Bytes hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data);
+// RFC 5869 extract-and-expand; an empty salt means HashLen zero bytes.
+Bytes hkdf_sha256(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm, std::string_view info,
+                  std::size_t length);
+
+struct Derived {
+  Bytes32 first;
+  Bytes32 second;
+};
+
+// (new root key, chain key)
+Derived root_step(std::span<const std::uint8_t> root_key, std::span<const std::uint8_t> shared_secret);
+// (message key, next chain key)
+Derived chain_step(std::span<const std::uint8_t> chain_key);
+
+struct MessageKeys {
+  Bytes32 aes_key;
+  std::array<std::uint8_t, 12> nonce;
+};
+MessageKeys message_keys(std::span<const std::uint8_t> message_key, std::uint32_t message_number);
+
+}  // namespace qv::ratchet::reference
