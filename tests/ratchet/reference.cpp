@@ -4,6 +4,7 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace qv::ratchet::reference {
@@ -64,6 +65,53 @@ MessageKeys message_keys(std::span<const std::uint8_t> message_key, std::uint32_
   for (int i = 0; i < 4; ++i)
     keys.nonce[static_cast<std::size_t>(8 + i)] ^= static_cast<std::uint8_t>(message_number >> (24 - 8 * i));
   return keys;
+}
+
+namespace {
+
+constexpr int kTagBytes = 16;
+
+struct CipherCtxFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
+};
+
+std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> gcm_context(const MessageKeys& keys, std::span<const std::uint8_t> aad,
+                                                          int encrypt) {
+  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  int ignored = 0;
+  if (!ctx ||
+      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keys.aes_key.data(), keys.nonce.data(), encrypt) != 1 ||
+      EVP_CipherUpdate(ctx.get(), nullptr, &ignored, aad.data(), static_cast<int>(aad.size())) != 1)
+    throw std::runtime_error("OpenSSL AES-GCM set-up failed");
+  return ctx;
+}
+
+}  // namespace
+
+Bytes gcm_seal(const MessageKeys& keys, std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext) {
+  auto ctx = gcm_context(keys, aad, 1);
+  Bytes body(plaintext.size() + kTagBytes);
+  int written = 0, tail = 0;
+  if (EVP_CipherUpdate(ctx.get(), body.data(), &written, plaintext.data(), static_cast<int>(plaintext.size())) != 1 ||
+      EVP_CipherFinal_ex(ctx.get(), body.data() + written, &tail) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body.data() + plaintext.size()) != 1)
+    throw std::runtime_error("OpenSSL AES-GCM encryption failed");
+  return body;
+}
+
+std::optional<Bytes> gcm_open(const MessageKeys& keys, std::span<const std::uint8_t> aad,
+                              std::span<const std::uint8_t> body) {
+  if (body.size() < kTagBytes) return std::nullopt;
+  auto ctx = gcm_context(keys, aad, 0);
+  const std::size_t length = body.size() - kTagBytes;
+  Bytes plaintext(length);
+  Bytes tag(body.end() - kTagBytes, body.end());
+  int written = 0, tail = 0;
+  if (EVP_CipherUpdate(ctx.get(), plaintext.data(), &written, body.data(), static_cast<int>(length)) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) != 1 ||
+      EVP_CipherFinal_ex(ctx.get(), plaintext.data() + written, &tail) != 1)
+    return std::nullopt;
+  return plaintext;
 }
 
 }  // namespace qv::ratchet::reference

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,10 @@ struct MessageKeys {
   std::array<std::uint8_t, 12> nonce;
 };
 MessageKeys message_keys(std::span<const std::uint8_t> message_key, std::uint32_t message_number);
+
+// AES-256-GCM through OpenSSL's EVP interface: ciphertext || 16-byte tag.
+Bytes gcm_seal(const MessageKeys& keys, std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext);
+std::optional<Bytes> gcm_open(const MessageKeys& keys, std::span<const std::uint8_t> aad,
+                              std::span<const std::uint8_t> body);
 
 }  // namespace qv::ratchet::reference
