@@ -2,6 +2,7 @@
 // handshake, public-key copies and release.
 #include <algorithm>
 
+#include "c_api/fault_point.hpp"
 #include "c_api/guard.hpp"
 #include "quorvantis.h"
 #include "ratchet/kdf.hpp"
@@ -21,6 +22,7 @@ extern "C" Ratchet* quorvantis_ratchet_new(void) noexcept {
   return guarded_handle([] {
     HolderPtr holder(new Ratchet);
     generate_key_pair(holder->public_key, holder->secret_key);
+    fault_point("ratchet_new");
     return holder.release();
   });
 }
@@ -41,6 +43,7 @@ extern "C" RatchetSession* quorvantis_ratchet_session_new_alice(uint8_t* pk_out,
     SessionPtr session = new_session_state(FLAG_CLEAR);
     generate_key_pair(session->public_key, session->secret_key);
     session->established = FLAG_CLEAR;
+    fault_point("ratchet_session_new_alice");
     copy_public_key(session->public_key, pk_out);
     return session.release();
   });
@@ -63,6 +66,7 @@ extern "C" RatchetSession* quorvantis_ratchet_session_new_bob(const uint8_t* pee
     std::ranges::copy(peer, session->peer_public_key.begin());
     generate_key_pair(session->public_key, session->secret_key);
     session->established = FLAG_SET;
+    fault_point("ratchet_session_new_bob");
 
     std::ranges::copy(kem.ciphertext, kem_ct_out);
     copy_public_key(session->public_key, pk_out);
@@ -80,7 +84,8 @@ extern "C" int quorvantis_ratchet_session_alice_finish(RatchetSession* session, 
     Key32 shared_secret = decapsulate_with(session->secret_key, KemCiphertextView(kem_ct, KYBER_CIPHERTEXT_BYTES));
     const RootStep root = kdf_root(HANDSHAKE_ROOT_KEY, shared_secret);
     shared_secret.wipe();
-    // Nothing above can have changed the session: a fault leaves it as it was.
+    fault_point("ratchet_session_alice_finish");
+    // Nothing above has changed the session: a fault leaves it as it was.
     session->root_key = root.root_key;
     session->receiving_chain_key = root.chain_key;
     std::ranges::copy(PublicKeyView(peer_pk, KYBER_PUBLIC_KEY_BYTES), session->peer_public_key.begin());

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "c_api/fault_point.hpp"
 #include "c_api/guard.hpp"
 #include "quorvantis.h"
 #include "ratchet/header/ratchet_header.hpp"
@@ -49,6 +50,7 @@ KemCiphertextBytes send_ratchet_step(RatchetSession& session) {
   PublicKeyBytes public_key{};
   SecretKeyBytes secret_key;
   generate_key_pair(public_key, secret_key);
+  fault_point("ratchet_session_encrypt.send_step");
 
   session.root_key = root.root_key;
   session.sending_chain_key = root.chain_key;
@@ -156,6 +158,7 @@ SkipOutcome skip_message_keys(PendingReceive& pending, std::uint32_t target) {
 Key32 receive_ratchet_step(const RatchetSession& session, ReceiveState& state, KemCiphertextView kem_ciphertext,
                            PublicKeyView sender_public_key) {
   Key32 shared_secret = decapsulate_with(session.secret_key, kem_ciphertext);
+  fault_point("ratchet_session_decrypt.receive_step");
   const RootStep root = kdf_root(state.root_key, shared_secret);
   shared_secret.wipe();
   state.root_key = root.root_key;
