@@ -18,12 +18,14 @@ struct demo {
 int demo_hybrid_keys(void);
 int demo_srtp_keys(void);
 int demo_email(void);
+int demo_ratchet(void);
 
 /* Each feature's file adds its entry here. */
 static const struct demo demos[] = {
     {"Hybrid key pair", demo_hybrid_keys},
     {"SRTP master key and salt", demo_srtp_keys},
     {"Sealed e-mail envelope", demo_email},
+    {"Post-quantum ratchet", demo_ratchet},
     {NULL, NULL},
 };
 
