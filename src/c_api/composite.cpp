@@ -82,8 +82,7 @@ extern "C" int quorvantis_derive_srtp_keys(const uint8_t* shared_secret, uint8_t
                                            uint8_t* master_salt_out) noexcept {
   using namespace qv;
   using namespace qv::capi;
-  if (shared_secret == nullptr || master_key_out == nullptr || master_salt_out == nullptr)
-    return ERR_INVALID_ARGUMENT;
+  if (shared_secret == nullptr || master_key_out == nullptr || master_salt_out == nullptr) return ERR_INVALID_ARGUMENT;
   return guarded([&] {
     Key32 prk;
     platform::hkdf_extract({}, std::span<const std::uint8_t, KEY32_BYTES>(shared_secret, KEY32_BYTES), prk);

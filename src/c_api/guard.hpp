@@ -2,7 +2,8 @@
 // where it was raised; unwinding to here has released every temporary and wiped every
 // secret held in an RAII type. The guard turns it into -2 (or NULL for constructors).
 // Any other exception escaping a body is a bug: the exports are noexcept, so it ends the
-// process.
+// process, as does a fault raised while one unwinds (destructors are noexcept). Tests drive
+// this path through c_api/fault_point.hpp.
 #pragma once
 
 #include <type_traits>

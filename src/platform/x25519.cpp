@@ -40,8 +40,8 @@ void x25519_public_key(std::span<const std::uint8_t, X25519_KEY_BYTES> secret,
     openssl_fault("X25519 public key");
 }
 
-bool x25519(std::span<const std::uint8_t, X25519_KEY_BYTES> secret, std::span<const std::uint8_t, X25519_KEY_BYTES> peer_u,
-            std::span<std::uint8_t, X25519_KEY_BYTES> shared) {
+bool x25519(std::span<const std::uint8_t, X25519_KEY_BYTES> secret,
+            std::span<const std::uint8_t, X25519_KEY_BYTES> peer_u, std::span<std::uint8_t, X25519_KEY_BYTES> shared) {
   const Pkey own = private_key(secret);
   const Pkey peer(EVP_PKEY_new_raw_public_key_ex(nullptr, "X25519", nullptr, peer_u.data(), peer_u.size()));
   if (!peer) openssl_fault("X25519 peer key");

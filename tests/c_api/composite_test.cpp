@@ -7,7 +7,9 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "quorvantis.h"
@@ -33,7 +35,8 @@ bool all_sentinel(const Bytes& b, std::size_t from = 0) {
 }
 
 Bytes slice(const Bytes& b, std::size_t offset, std::size_t length) {
-  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset), b.begin() + static_cast<std::ptrdiff_t>(offset + length));
+  return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset),
+               b.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
 struct PkeyFree {
@@ -183,6 +186,26 @@ TEST(CompositeKeygen, TwoCallsGiveUnrelatedKeyPairs) {
   EXPECT_NE(slice(a.pk, kKyberPkBytes, kX25519Bytes), slice(b.pk, kKyberPkBytes, kX25519Bytes));
   EXPECT_NE(slice(a.sk, 0, kKyberSkBytes), slice(b.sk, 0, kKyberSkBytes));
   EXPECT_NE(slice(a.sk, kKyberSkBytes, kX25519Bytes), slice(b.sk, kKyberSkBytes, kX25519Bytes));
+}
+
+// Each thread has its own generator for the X25519 secrets and nothing else is shared.
+TEST(CompositeKeygen, ConcurrentCallersGetDistinctWorkingKeys) {
+  constexpr int kThreads = 4, kPerThread = 8;
+  std::vector<std::vector<HybridKeys>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (auto& keys : made)
+    threads.emplace_back([&keys] {
+      for (int n = 0; n < kPerThread; ++n) keys.push_back(generate());
+    });
+  for (auto& t : threads) t.join();
+  std::set<Bytes> x25519_secrets;
+  for (const auto& keys : made)
+    for (const HybridKeys& k : keys) {
+      EXPECT_EQ(slice(k.pk, kKyberPkBytes, kX25519Bytes),
+                x25519_with_base_point(slice(k.sk, kKyberSkBytes, kX25519Bytes)));
+      x25519_secrets.insert(slice(k.sk, kKyberSkBytes, kX25519Bytes));
+    }
+  EXPECT_EQ(x25519_secrets.size(), static_cast<std::size_t>(kThreads * kPerThread));
 }
 
 constexpr std::string_view kKeyLabel = "quorvantis-srtp-master-key";

@@ -37,8 +37,7 @@ const GuardedCase kCases[] = {
     {"composite_keygen", "src/c_api/composite.cpp", QUORVANTIS_HYBRID_PUBLIC_KEY_BYTES,
      QUORVANTIS_HYBRID_SECRET_KEY_BYTES,
      [](Outputs& o) { return quorvantis_composite_keygen(o.a.data(), o.a.size(), o.b.data(), o.b.size()); }},
-    {"derive_srtp_keys", "src/c_api/composite.cpp", QUORVANTIS_SRTP_MASTER_KEY_BYTES,
-     QUORVANTIS_SRTP_MASTER_SALT_BYTES,
+    {"derive_srtp_keys", "src/c_api/composite.cpp", QUORVANTIS_SRTP_MASTER_KEY_BYTES, QUORVANTIS_SRTP_MASTER_SALT_BYTES,
      [](Outputs& o) { return quorvantis_derive_srtp_keys(kSecret, o.a.data(), o.b.data()); }},
 };
 

@@ -48,8 +48,13 @@ TEST(KyberIpdKat, KeyPairEncapsulationAndDecapsulation) {
   auto blocks = test::read_vector_blocks(kat_path);
   ASSERT_EQ(blocks.size(), 100u);
   auto unlucky = test::read_vector_blocks(unlucky_path).at(0);
-  blocks.push_back({{"d", unlucky.at("d")}, {"z", unlucky.at("z")}, {"pk", unlucky.at("ek")}, {"sk", unlucky.at("dk")},
-                    {"m", unlucky.at("m")}, {"ct", unlucky.at("c")}, {"ss", unlucky.at("K")}});
+  blocks.push_back({{"d", unlucky.at("d")},
+                    {"z", unlucky.at("z")},
+                    {"pk", unlucky.at("ek")},
+                    {"sk", unlucky.at("dk")},
+                    {"m", unlucky.at("m")},
+                    {"ct", unlucky.at("c")},
+                    {"ss", unlucky.at("K")}});
   for (std::size_t n = 0; n < blocks.size(); ++n) {
     SCOPED_TRACE(n < 100 ? "KAT vector " + std::to_string(n) : std::string("unlucky sample"));
     const auto& v = blocks[n];
@@ -83,8 +88,8 @@ TEST(KyberIpdKat, DecapsulationAndImplicitRejection) {
   };
   std::vector<Case> cases;
   const auto strcmp_vector = test::read_vector_blocks(strcmp_path).at(0);
-  cases.push_back({"CCTV strcmp", from_hex(strcmp_vector.at("dk")), from_hex(strcmp_vector.at("c")),
-                   strcmp_vector.at("K")});
+  cases.push_back(
+      {"CCTV strcmp", from_hex(strcmp_vector.at("dk")), from_hex(strcmp_vector.at("c")), strcmp_vector.at("K")});
   const auto doc = test::Json::parse(test::read_text_file(wycheproof_path));
   for (const auto& group : doc["testGroups"].array()) {
     for (const auto& t : group["tests"].array()) {

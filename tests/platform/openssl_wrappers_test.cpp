@@ -133,8 +133,8 @@ TEST(Aes256Gcm, Wycheproof) {
     EXPECT_EQ(opened, msg);
     std::vector<std::uint8_t> sealed(msg.size());
     std::array<std::uint8_t, GCM_TAG_BYTES> sealed_tag;
-    ASSERT_TRUE(aes256_gcm_encrypt(fixed<AES256_KEY_BYTES>(key), fixed<GCM_NONCE_BYTES>(iv), aad, msg, sealed,
-                                   sealed_tag));
+    ASSERT_TRUE(
+        aes256_gcm_encrypt(fixed<AES256_KEY_BYTES>(key), fixed<GCM_NONCE_BYTES>(iv), aad, msg, sealed, sealed_tag));
     EXPECT_EQ(to_hex(sealed), t["ct"].str());
     EXPECT_EQ(to_hex(sealed_tag), t["tag"].str());
   });
