@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test through ctest: a release build with debug info (warnings are
-# errors), then the same suites under AddressSanitizer and UndefinedBehaviorSanitizer.
+# errors), then the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the hardening checks: the constant-time check under valgrind with gcc and clang at -O2
+# and -O3 (and once with a planted secret-dependent branch, which it must report).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mapfile -t packages < <(grep -hv '^#' "$root/scripts/build-packages.txt" "$root/scripts/test-packages.txt")
@@ -18,7 +20,39 @@ run_suite() {
   ctest --test-dir "$build" --output-on-failure -j"$jobs"
 }
 
+# run_check NAME "TARGETS" "CTEST OPTIONS" CMAKE OPTIONS...: a build of only what one
+# check needs, and only that check's tests.
+run_check() {
+  local name=$1 targets=$2 selection=$3
+  shift 3
+  local build="$root/build/$name"
+  echo "=== $name build ==="
+  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_BUILD_PYTHON=OFF -DQV_BUILD_BENCH=OFF \
+    -DQV_BUILD_EXAMPLES=OFF "$@"
+  # shellcheck disable=SC2086
+  cmake --build "$build" -j"$jobs" --target $targets
+  echo "=== $name tests ==="
+  # shellcheck disable=SC2086
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" $selection
+}
+
 run_suite release
 run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined \
   -DQV_BUILD_BENCH=OFF -DQV_BUILD_PYTHON=OFF -DQV_BUILD_EXAMPLES=OFF
+
+ct_targets="ct_check ct_planted_division"
+for compiler in gcc clang; do
+  case $compiler in
+    gcc) compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
+    clang) compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  esac
+  for level in -O2 -O3; do
+    run_check "ct-$compiler$level" "$ct_targets" "-L ct" "${compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQV_CT_CHECK=ON "-DCMAKE_C_COMPILER_LAUNCHER=$root/tests/ct/last-opt-level;$level" \
+      "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/tests/ct/last-opt-level;$level"
+  done
+done
+# Here the decapsulation checks pass only if memcheck reports the planted branch.
+run_check ct-planted "$ct_targets" "-L memcheck" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_CT_CHECK=ON \
+  -DQV_CT_PLANT_BRANCH=ON
 echo "all tests passed"

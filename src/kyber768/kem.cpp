@@ -99,6 +99,7 @@ void kem_keypair(Seed d, std::span<std::uint8_t, PUBLIC_KEY_BYTES> pk, std::span
   sha3::sha3_512(d, g.span());
   const auto rho = g.span().first<SEED_BYTES>();
   const auto sigma = g.span().last<SEED_BYTES>();
+  ct::declassify(rho);  // it goes into the public key, and the matrix sampler branches on it
 
   kpke_keygen(rho, sigma, MatrixSqueeze::kFixed768, pk, sk.first<POLYVEC_BYTES>());
   std::copy(pk.begin(), pk.end(), sk.begin() + SK_PUBLIC_KEY_OFFSET);

@@ -61,6 +61,7 @@ bool public_key_is_canonical(PublicKeyIn pk) noexcept {
 int keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk) {
   SecretArray<64> g;
   sha3::sha3_512(d, g.span());
+  ct::declassify(g.span().first<SEED_BYTES>());  // rho: public, and the matrix sampler branches on it
   kpke_keygen(g.span().first<SEED_BYTES>(), g.span().last<SEED_BYTES>(), kSqueeze, pk, sk.first<POLYVEC_BYTES>());
   std::copy(pk.begin(), pk.end(), sk.begin() + SK_PUBLIC_KEY_OFFSET);
   sha3::sha3_256(pk, sk.subspan<SK_HASH_OFFSET, HASH_BYTES>());

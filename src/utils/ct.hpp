@@ -5,14 +5,38 @@
 #include <cstdint>
 #include <span>
 
+#if defined(QV_CT_CHECK)
+#include <valgrind/memcheck.h>
+#endif
+
 namespace qv::ct {
+
+// Marks bytes derived from secrets as public from here on, such as the matrix seed once it
+// is hashed out of the key-generation seed. The constant-time check build (QV_CT_CHECK) runs
+// under valgrind with secrets marked undefined, and this tells memcheck that branching on
+// these bytes is allowed; every other build compiles it to nothing.
+inline void declassify(std::span<const std::uint8_t> bytes) noexcept {
+#if defined(QV_CT_CHECK)
+  (void)VALGRIND_MAKE_MEM_DEFINED(bytes.data(), bytes.size());
+#else
+  (void)bytes;
+#endif
+}
 
 // An identity on one byte that the optimiser must treat as opaque: the value goes through
 // a volatile store and load, so comparisons cannot be cut short and selections cannot be
 // turned into branches.
 inline std::uint8_t opaque_byte(std::uint8_t value) noexcept {
+#if defined(QV_CT_PLANT_BRANCH)
+  // A deliberate secret-dependent branch, built only to show that the constant-time check
+  // catches one.
+  volatile std::uint8_t slot = 0;
+  if (value != 0) slot = value;
+  return slot;
+#else
   volatile std::uint8_t slot = value;
   return slot;
+#endif
 }
 
 // 1 when a == b, else 0, by arithmetic only.

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Fails when a compiled routine that handles secrets contains a division instruction.
+
+A hardware division takes a time that depends on its operands, so the compression and
+message-decoding routines must divide by q through multiplication only. The compiler
+chooses the instructions, so this looks at what it chose: the disassembly of the object
+files (or archives) given, in the functions whose demangled names match one of the
+--function expressions, and in every function of the same files that those call.
+
+    no_division.py --objdump objdump --function 'compress_poly' ... FILE...
+"""
+import argparse
+import re
+import subprocess
+import sys
+
+FUNCTION_START = re.compile(r"^[0-9a-f]+ <(.+)>:$")
+INSTRUCTION = re.compile(r"^\s+[0-9a-f]+:\s+([a-z][a-z0-9.]*)\b")
+# A call's target is its relocation in an object file, or <name> once linked.
+CALL_RELOCATION = re.compile(r"^\s+[0-9a-f]+: R_X86_64_(?:PLT32|PC32)\s+(.+?)(?:[-+]0x[0-9a-f]+)?$")
+DIVISION = re.compile(r"^v?i?div")
+
+
+def functions_of(objdump, path):
+    """{name: [(mnemonic, text)], ...} and {name: set of called names} for one file."""
+    listing = subprocess.run([objdump, "-d", "-r", "-C", "--no-show-raw-insn", path], check=True,
+                             capture_output=True, text=True).stdout
+    bodies, calls, current, last_call = {}, {}, None, False
+    for line in listing.splitlines():
+        start = FUNCTION_START.match(line)
+        if start:
+            current = start.group(1)
+            bodies.setdefault(current, [])
+            calls.setdefault(current, set())
+            last_call = False
+            continue
+        if current is None:
+            continue
+        relocation = CALL_RELOCATION.match(line)
+        if relocation:
+            if last_call:
+                calls[current].add(relocation.group(1))
+            continue
+        instruction = INSTRUCTION.match(line)
+        if instruction:
+            bodies[current].append((instruction.group(1), line.strip()))
+            last_call = instruction.group(1).startswith(("call", "jmp"))
+    return bodies, calls
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--objdump", default="objdump")
+    parser.add_argument("--function", action="append", required=True, help="regular expression")
+    parser.add_argument("files", nargs="+")
+    args = parser.parse_args()
+
+    bodies, calls = {}, {}
+    for path in args.files:
+        b, c = functions_of(args.objdump, path)
+        bodies.update(b)
+        calls.update(c)
+
+    wanted = [re.compile(expression) for expression in args.function]
+    selected = set()
+    for expression in wanted:
+        matches = {name for name in bodies if expression.search(name)}
+        if not matches:
+            print(f"no_division: no function matches {expression.pattern!r}; the check would see nothing",
+                  file=sys.stderr)
+            return 2
+        selected |= matches
+    # Follow calls into the same files: a helper the compiler kept out of line counts too.
+    pending = list(selected)
+    while pending:
+        for callee in calls.get(pending.pop(), ()):
+            if callee in bodies and callee not in selected:
+                selected.add(callee)
+                pending.append(callee)
+
+    found = [(name, text) for name in sorted(selected) for mnemonic, text in bodies[name] if DIVISION.match(mnemonic)]
+    for name, text in found:
+        print(f"division in {name}: {text}")
+    instructions = sum(len(bodies[name]) for name in selected)
+    print(f"no_division: {len(selected)} functions, {instructions} instructions, {len(found)} divisions")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
