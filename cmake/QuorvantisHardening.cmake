@@ -15,8 +15,12 @@ if(QV_CT_CHECK)
   # valgrind 3.19 reads clang 14's DWARF 5 only partly; its reports need the source lines.
   add_compile_options(-gdwarf-4)
 endif()
-if(QV_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  message(FATAL_ERROR "QV_FUZZ needs clang (libFuzzer)")
+if(QV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QV_FUZZ needs clang (libFuzzer)")
+  endif()
+  # Coverage feedback from the library's own code, not only from the targets.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # clang 14 with libstdc++ 12 has no std::source_location; the fault type needs one.

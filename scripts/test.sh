@@ -2,7 +2,8 @@
 # Builds and runs every test through ctest: a release build with debug info (warnings are
 # errors), then the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # the hardening checks: the constant-time check under valgrind with gcc and clang at -O2
-# and -O3 (and once with a planted secret-dependent branch, which it must report).
+# and -O3 (and once with a planted secret-dependent branch, which it must report), and the
+# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mapfile -t packages < <(grep -hv '^#' "$root/scripts/build-packages.txt" "$root/scripts/test-packages.txt")
@@ -55,4 +56,9 @@ done
 # Here the decapsulation checks pass only if memcheck reports the planted branch.
 run_check ct-planted "$ct_targets" "-L memcheck" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_CT_CHECK=ON \
   -DQV_CT_PLANT_BRANCH=ON
+
+# Each fuzz target replays its committed inputs, then fuzzes for QV_FUZZ_SECONDS.
+run_check fuzz qv_fuzzers "-L fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_SANITIZE=address,undefined
+cat "$root"/build/fuzz/fuzz/*/summary
 echo "all tests passed"

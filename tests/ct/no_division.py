@@ -18,6 +18,8 @@ FUNCTION_START = re.compile(r"^[0-9a-f]+ <(.+)>:$")
 INSTRUCTION = re.compile(r"^\s+[0-9a-f]+:\s+([a-z][a-z0-9.]*)\b")
 # A call's target is its relocation in an object file, or <name> once linked.
 CALL_RELOCATION = re.compile(r"^\s+[0-9a-f]+: R_X86_64_(?:PLT32|PC32)\s+(.+?)(?:[-+]0x[0-9a-f]+)?$")
+# A direct call within the same section needs no relocation: its target is named in place.
+DIRECT_TARGET = re.compile(r"<([^<>]+)>$")
 DIVISION = re.compile(r"^v?i?div")
 
 
@@ -43,8 +45,12 @@ def functions_of(objdump, path):
             continue
         instruction = INSTRUCTION.match(line)
         if instruction:
-            bodies[current].append((instruction.group(1), line.strip()))
-            last_call = instruction.group(1).startswith(("call", "jmp"))
+            mnemonic = instruction.group(1)
+            bodies[current].append((mnemonic, line.strip()))
+            last_call = mnemonic.startswith(("call", "jmp"))
+            target = DIRECT_TARGET.search(line) if last_call else None
+            if target and "+0x" not in target.group(1):
+                calls[current].add(target.group(1))
     return bodies, calls
 
 
