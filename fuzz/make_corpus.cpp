@@ -2,6 +2,9 @@
 // The seeds are well-formed inputs, so that fuzzing starts from the deep paths (an envelope
 // that opens, a real ciphertext) rather than having to find them.
 #include <array>
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "deterministic_entropy.hpp"
 #include "fixed_keys.hpp"
 #include "quorvantis.h"
+#include "ratchet_records.hpp"
 
 namespace {
 
@@ -55,6 +60,42 @@ void poly_decoders(const fs::path& root) {
   write(root, "poly_decoders", "all-ones", Bytes(qv::poly::POLYVEC_BYTES, 0xFF));
 }
 
+struct Message {
+  Bytes header, body;
+};
+
+Message encrypt(RatchetSession* from, std::string_view text) {
+  Message m{Bytes(QUORVANTIS_RATCHET_HEADER_KEM_BYTES), Bytes(text.size() + QUORVANTIS_RATCHET_TAG_BYTES)};
+  std::size_t header_length = 0, body_length = 0;
+  if (quorvantis_ratchet_session_encrypt(from, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                         m.header.data(), m.header.size(), &header_length, m.body.data(),
+                                         m.body.size(), &body_length) != 0) {
+    std::fprintf(stderr, "ratchet encryption failed\n");
+    std::exit(1);
+  }
+  m.header.resize(header_length);
+  return m;
+}
+
+Bytes records(std::initializer_list<std::pair<bool, const Message*>> messages) {
+  Bytes out;
+  for (const auto& [to_responder, m] : messages) qv::fuzz::append_record(out, to_responder, m->header, m->body);
+  return out;
+}
+
+// Messages of the conversation the target makes again before every input.
+void ratchet(const fs::path& root) {
+  auto c = qv::fuzz::fixed_conversation();
+  const Message b0 = encrypt(c.bob.get(), "b0"), b1 = encrypt(c.bob.get(), "b1"), b2 = encrypt(c.bob.get(), "b2");
+  const Message a0 = encrypt(c.alice.get(), "a0, with the KEM step"), a1 = encrypt(c.alice.get(), "a1");
+  write(root, "ratchet_decrypt", "to-initiator-in-order", records({{false, &b0}, {false, &b1}}));
+  write(root, "ratchet_decrypt", "to-initiator-reordered", records({{false, &b2}, {false, &b0}, {false, &b1}}));
+  write(root, "ratchet_decrypt", "to-responder-kem-step", records({{true, &a0}, {true, &a1}}));
+  write(root, "ratchet_decrypt", "both-ways", records({{true, &a0}, {false, &b1}, {true, &a1}, {false, &b0}}));
+  write(root, "ratchet_header", "plain", b0.header);
+  write(root, "ratchet_header", "with-kem-ciphertext", a0.header);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,5 +106,6 @@ int main(int argc, char** argv) {
   const fs::path root = argv[1];
   email_open(root);
   poly_decoders(root);
+  ratchet(root);
   return 0;
 }
