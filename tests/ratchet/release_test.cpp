@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "ratchet/conversation.hpp"
-#include "ratchet/release_probe.h"
+#include "release_probe.h"
 #include "ratchet/session.hpp"
 
 namespace qv::ratchet::test {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #define QV_LOG_CAPACITY 4096
+#define QV_BYTES_CAPACITY 65536
 /* Visible even in a build that hides symbols by default: it must interpose. */
 #define QV_EXPORT __attribute__((visibility("default")))
 
@@ -14,6 +15,11 @@ static long fail_after = -1;
 static int fail_errno = EIO;
 static size_t call_count;
 static size_t call_lengths[QV_LOG_CAPACITY];
+/* Where in `handed_out` the bytes of each call start; NONE when they are not there. */
+#define NONE ((size_t)-1)
+static size_t call_bytes_at[QV_LOG_CAPACITY];
+static unsigned char handed_out[QV_BYTES_CAPACITY];
+static size_t handed_out_used;
 static int environment_read;
 
 static void read_environment(void) {
@@ -36,16 +42,33 @@ QV_EXPORT void qv_getentropy_reset(void) {
   fail_after = -1;
   fail_errno = EIO;
   call_count = 0;
+  handed_out_used = 0;
 }
 
 QV_EXPORT size_t qv_getentropy_calls(void) { return call_count; }
 
 QV_EXPORT size_t qv_getentropy_call_length(size_t i) { return i < QV_LOG_CAPACITY ? call_lengths[i] : 0; }
 
+QV_EXPORT const unsigned char* qv_getentropy_call_bytes(size_t i) {
+  if (i >= call_count || i >= QV_LOG_CAPACITY || call_bytes_at[i] == NONE) return NULL;
+  return handed_out + call_bytes_at[i];
+}
+
+static void log_bytes(size_t call, const unsigned char* bytes, size_t length) {
+  if (call >= QV_LOG_CAPACITY) return;
+  if (length > QV_BYTES_CAPACITY - handed_out_used) return;
+  for (size_t k = 0; k < length; ++k) handed_out[handed_out_used + k] = bytes[k];
+  call_bytes_at[call] = handed_out_used;
+  handed_out_used += length;
+}
+
 QV_EXPORT int getentropy(void* buffer, size_t length) {
   read_environment();
-  if (call_count < QV_LOG_CAPACITY) call_lengths[call_count] = length;
-  ++call_count;
+  const size_t call = call_count++;
+  if (call < QV_LOG_CAPACITY) {
+    call_lengths[call] = length;
+    call_bytes_at[call] = NONE;
+  }
   if (length > 256) {
     errno = EIO;
     return -1;
@@ -65,5 +88,6 @@ QV_EXPORT int getentropy(void* buffer, size_t length) {
     }
     done += (size_t)n;
   }
+  log_bytes(call, out, length);
   return 0;
 }

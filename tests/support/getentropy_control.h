@@ -24,6 +24,8 @@ void qv_getentropy_reset(void);
 /* Number of calls since the last reset, and the length asked for by call i. */
 size_t qv_getentropy_calls(void);
 size_t qv_getentropy_call_length(size_t i);
+/* The bytes that call i handed out, or NULL when it failed or the log of bytes was full. */
+const unsigned char* qv_getentropy_call_bytes(size_t i);
 
 #ifdef __cplusplus
 }

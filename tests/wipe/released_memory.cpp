@@ -1,0 +1,93 @@
+#include "released_memory.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "release_probe.h"
+
+namespace qv::wipe_test {
+
+namespace {
+
+constexpr std::size_t kStackBytes = std::size_t{1} << 20;
+constexpr std::size_t kPiece = 16;
+
+// A mapping of fresh zero pages, released on destruction.
+class OwnedStack {
+ public:
+  OwnedStack() : base_(mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    if (base_ == MAP_FAILED) throw std::runtime_error("mmap failed");
+  }
+  OwnedStack(const OwnedStack&) = delete;
+  OwnedStack& operator=(const OwnedStack&) = delete;
+  ~OwnedStack() { munmap(base_, kStackBytes); }
+
+  void* base() const { return base_; }
+  Bytes contents() const {
+    const auto* p = static_cast<const std::uint8_t*>(base_);
+    return Bytes(p, p + kStackBytes);
+  }
+
+ private:
+  void* base_;
+};
+
+void* run_call(void* call) {
+  (*static_cast<const std::function<void()>*>(call))();
+  return nullptr;
+}
+
+bool contains(std::span<const std::uint8_t> haystack, std::span<const std::uint8_t> needle) {
+  return !std::ranges::search(haystack, needle).empty();
+}
+
+}  // namespace
+
+Released released_during(const std::function<void()>& call) {
+  const OwnedStack stack;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, stack.base(), kStackBytes);
+  qv_release_probe_arm();
+  pthread_t thread;
+  const int created = pthread_create(&thread, &attributes, run_call, const_cast<std::function<void()>*>(&call));
+  if (created == 0) pthread_join(thread, nullptr);
+  qv_release_probe_disarm();
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(created, 0);
+  EXPECT_EQ(qv_release_probe_overflowed(), 0) << "the probe's store was too small";
+
+  Released released;
+  for (std::size_t i = 0; i < qv_release_probe_blocks(); ++i) {
+    std::size_t length = 0;
+    const std::uint8_t* block = qv_release_probe_block(i, &length);
+    released.blocks.emplace_back(block, block + length);
+  }
+  released.stack = stack.contents();
+  return released;
+}
+
+std::vector<std::string> survivors(const Released& released, std::span<const std::uint8_t> secret) {
+  std::vector<std::string> places;
+  if (secret.size() < kPiece) return places;
+  for (std::size_t at = 0; at < secret.size(); at += kPiece) {
+    const std::size_t start = std::min(at, secret.size() - kPiece);
+    const auto piece = secret.subspan(start, kPiece);
+    for (const Bytes& block : released.blocks)
+      if (contains(block, piece))
+        places.push_back("bytes " + std::to_string(start) + ".. in a released block of " +
+                         std::to_string(block.size()) + " bytes");
+    if (contains(released.stack, piece)) places.push_back("bytes " + std::to_string(start) + ".. on the stack");
+  }
+  return places;
+}
+
+bool in_released_block(const Released& released, std::span<const std::uint8_t> bytes) {
+  return std::ranges::any_of(released.blocks, [&](const Bytes& block) { return contains(block, bytes); });
+}
+
+}  // namespace qv::wipe_test
