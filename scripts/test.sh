@@ -2,8 +2,9 @@
 # Builds and runs every test through ctest: a release build with debug info (warnings are
 # errors), then the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # the hardening checks: the constant-time check under valgrind with gcc and clang at -O2
-# and -O3 (and once with a planted secret-dependent branch, which it must report), and the
-# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and -O3 (and once with a planted secret-dependent branch, which it must report), the
+# libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded
+# suites under ThreadSanitizer. The release build also runs the wipe checks (tests/wipe).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mapfile -t packages < <(grep -hv '^#' "$root/scripts/build-packages.txt" "$root/scripts/test-packages.txt")
@@ -61,4 +62,9 @@ run_check ct-planted "$ct_targets" "-L memcheck" -DCMAKE_BUILD_TYPE=RelWithDebIn
 run_check fuzz qv_fuzzers "-L fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_SANITIZE=address,undefined
 cat "$root"/build/fuzz/fuzz/*/summary
+
+# The suites that call into the library from several threads at once, under ThreadSanitizer;
+# concurrency_planted_test passes only if it reports the race planted there.
+tsan_suites="c_api_test concurrency_test concurrency_planted_test"
+run_check tsan "$tsan_suites" "-R ^(${tsan_suites// /|})\$" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
 echo "all tests passed"

@@ -33,7 +33,12 @@ class ByteCursor {
   // The next n bytes, or nothing (and no advance) when fewer than n remain. The test is
   // n > remaining(), so no length, however large, can overflow an offset.
   constexpr std::optional<std::span<const std::uint8_t>> take(std::size_t n) noexcept {
+#if defined(QV_FUZZ_PLANT_OVERREAD)
+    // A deliberate off-by-one, built only into a fuzz target to show that fuzzing finds it.
+    if (n > remaining() + 1) return std::nullopt;
+#else
     if (n > remaining()) return std::nullopt;
+#endif
     const auto view = bytes_.subspan(position_, n);
     position_ += n;
     return view;

@@ -2,6 +2,7 @@
 #include "getentropy_control.h"
 
 #include <errno.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@ static size_t call_bytes_at[QV_LOG_CAPACITY];
 static unsigned char handed_out[QV_BYTES_CAPACITY];
 static size_t handed_out_used;
 static int environment_read;
+/* Callers on several threads at once share the log and the countdown. */
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 
 static void read_environment(void) {
   if (environment_read) return;
@@ -62,22 +65,35 @@ static void log_bytes(size_t call, const unsigned char* bytes, size_t length) {
   handed_out_used += length;
 }
 
-QV_EXPORT int getentropy(void* buffer, size_t length) {
+/* Logs the call; non-zero when it is to fail, with the errno to set (which may be 0). */
+static int count_call(size_t length, size_t* call, int* error_number) {
+  pthread_mutex_lock(&lock);
   read_environment();
-  const size_t call = call_count++;
-  if (call < QV_LOG_CAPACITY) {
-    call_lengths[call] = length;
-    call_bytes_at[call] = NONE;
+  *call = call_count++;
+  if (*call < QV_LOG_CAPACITY) {
+    call_lengths[*call] = length;
+    call_bytes_at[*call] = NONE;
   }
-  if (length > 256) {
-    errno = EIO;
+  int fail = 1;
+  if (length > 256)
+    *error_number = EIO;
+  else if (fail_after == 0)
+    *error_number = fail_errno;
+  else {
+    fail = 0;
+    if (fail_after > 0) --fail_after;
+  }
+  pthread_mutex_unlock(&lock);
+  return fail;
+}
+
+QV_EXPORT int getentropy(void* buffer, size_t length) {
+  size_t call = 0;
+  int error_number = 0;
+  if (count_call(length, &call, &error_number)) {
+    errno = error_number;
     return -1;
   }
-  if (fail_after == 0) {
-    errno = fail_errno;
-    return -1;
-  }
-  if (fail_after > 0) --fail_after;
   unsigned char* out = buffer;
   size_t done = 0;
   while (done < length) {
@@ -88,6 +104,8 @@ QV_EXPORT int getentropy(void* buffer, size_t length) {
     }
     done += (size_t)n;
   }
+  pthread_mutex_lock(&lock);
   log_bytes(call, out, length);
+  pthread_mutex_unlock(&lock);
   return 0;
 }
