@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pii/regex.hpp"
+#include "utils/fault.hpp"
 
 namespace qv::pii {
 namespace {
@@ -239,6 +240,22 @@ TEST(Expression, EmptyMatchesAdvanceByOneCharacter) {
                         "1x"),
             (std::vector<Range>{{0, 0}, {2, 3}, {4, 4}}));
   EXPECT_EQ(all_matches("", ""), (std::vector<Range>{{0, 0}}));
+}
+
+// A search the engine gives up on (here a group repeated far past the JIT's stack) is a
+// fault, never a shorter list of matches. The built-in expressions repeat no group more
+// than three times.
+TEST(Expression, SearchErrorIsAFault) {
+  const std::optional<CompiledRegex> regex = CompiledRegex::compile("(?:ab|a)*c");
+  ASSERT_TRUE(regex);
+  if (!regex->jit_compiled()) GTEST_SKIP() << "PCRE2's JIT is not available here";
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "ab";
+  text += "c";
+  MatchScratch scratch;
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(scratch.find(*regex, text, 0), Fault);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("PII pattern search failed"), std::string::npos);
 }
 
 }  // namespace
