@@ -65,6 +65,6 @@ cat "$root"/build/fuzz/fuzz/*/summary
 
 # The suites that call into the library from several threads at once, under ThreadSanitizer;
 # concurrency_planted_test passes only if it reports the race planted there.
-tsan_suites="c_api_test concurrency_test concurrency_planted_test"
+tsan_suites="c_api_test concurrency_test concurrency_planted_test pii_first_use_test pii_fault_test"
 run_check tsan "$tsan_suites" "-R ^(${tsan_suites// /|})\$" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
 echo "all tests passed"
