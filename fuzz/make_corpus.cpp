@@ -14,6 +14,7 @@
 
 #include "deterministic_entropy.hpp"
 #include "fixed_keys.hpp"
+#include "pii/patterns.hpp"
 #include "quorvantis.h"
 #include "ratchet_records.hpp"
 
@@ -96,6 +97,33 @@ void ratchet(const fs::path& root) {
   write(root, "ratchet_header", "with-kem-ciphertext", a0.header);
 }
 
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+// A filter length byte, the filter, the text (see pii_scan.cpp).
+Bytes scan_input(std::string_view filter, std::string_view body, bool no_filter = false) {
+  Bytes in{no_filter ? std::uint8_t{255} : static_cast<std::uint8_t>(filter.size())};
+  in.insert(in.end(), filter.begin(), filter.end());
+  in.insert(in.end(), body.begin(), body.end());
+  return in;
+}
+
+void pii(const fs::path& root) {
+  write(root, "pii_scan", "card-and-ssn-us",
+        scan_input("us, ", "Card 4000-1234-5678-9017, SSN 123\t45\t6789"));
+  write(root, "pii_scan", "everything-unfiltered",
+        scan_input("", "jo.doe@example.org +44 20 7946 0958 SW1A 1AA AB 12 34 56 C 784-1234-1234567-1 "
+                       "P.O. Box 1234 AE070331234567890123456 1HGCM82633A004352", true));
+  write(root, "pii_scan", "arabic-digits-uk", scan_input("uk,ae", "\u0661\u0662\u0663\u0664\u0665\u0666\u0667\u0668\u0669"));
+  write(root, "pii_table", "embedded", text(qv::pii::embedded_pattern_table));
+  write(root, "pii_table", "two-patterns", text(R"({
+  "patterns": [
+    {"id": "a", "name": "A", "category": "c", "country_code": "us", "regex": "\\b\\d{3}\\b", "sensitivity": 7, "has_validator": true, "validator_type": "luhn"},
+    {"id": "b", "name": "B", "category": "c", "country_code": "uk", "regex": "[A-Z]{2}(?:x|y)+", "sensitivity": 300, "has_validator": false, "validator_type": null}
+  ]
+}
+)"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,5 +135,6 @@ int main(int argc, char** argv) {
   email_open(root);
   poly_decoders(root);
   ratchet(root);
+  pii(root);
   return 0;
 }

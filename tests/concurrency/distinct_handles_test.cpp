@@ -1,6 +1,7 @@
 // Every export at once on several threads, each thread with handles of its own. The exports
-// share no mutable state, so under ThreadSanitizer (scripts/test.sh runs this suite in a
-// build with it) nothing may race, and every result must still hold.
+// share no mutable state but the PII table, which is only read once built, so under
+// ThreadSanitizer (scripts/test.sh runs this suite in a build with it) nothing may race,
+// and every result must still hold.
 #include <gtest/gtest.h>
 
 #include <latch>
@@ -53,6 +54,20 @@ void hybrid_keys_and_email() {
   EXPECT_EQ(quorvantis_derive_srtp_keys(sk.data(), master_key.data(), master_salt.data()), 0);
 }
 
+// The one shared table, searched by every thread at once.
+void pii_scan() {
+  const std::string text = "Card 4000-1234-5678-9017, SSN 123-45-6789";
+  const std::string filter = "us";
+  Bytes out(4096);
+  const int length = quorvantis_pii_scan(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                         reinterpret_cast<const std::uint8_t*>(filter.data()), filter.size(),
+                                         out.data(), out.size());
+  ASSERT_GT(length, 0);
+  const std::string report(out.begin(), out.begin() + length);
+  EXPECT_NE(report.find("\"pattern_id\":\"us_ssn\""), std::string::npos) << report;
+  EXPECT_NE(report.find("\"pattern_id\":\"us_credit_card\""), std::string::npos) << report;
+}
+
 TEST(DistinctHandles, EveryExportRunsConcurrentlyOnHandlesOfItsOwn) {
   std::latch start(kThreads);
   std::vector<std::thread> threads;
@@ -62,6 +77,7 @@ TEST(DistinctHandles, EveryExportRunsConcurrentlyOnHandlesOfItsOwn) {
       for (int round = 0; round < kRounds; ++round) {
         ratchet_conversation(round);
         hybrid_keys_and_email();
+        pii_scan();
       }
     });
   for (auto& thread : threads) thread.join();
