@@ -23,6 +23,8 @@ pcre2_general_context* general_context() {
   return context;
 }
 
+// "$" is the end of the text, as in the table's dialect; by default PCRE2 also lets it match
+// before a final line feed.
 constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY;
 
 // Room for the parentheses the translation adds around each \b.
