@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "platform/keccak_x4.hpp"
 #include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
 #include "utils/byte_cursor.hpp"
@@ -25,12 +26,18 @@ Hash sha3_256_of(std::span<const std::uint8_t> in) {
   return h;
 }
 
-// SHA3-256 or SHA3-512 over left || right, 32 bytes each.
-template <std::size_t OutBytes>
-SecretArray<OutBytes> hash_pair(std::span<const std::uint8_t, 32> left, std::span<const std::uint8_t, 32> right) {
+// left || right, 32 bytes each.
+SecretArray<64> concat32(std::span<const std::uint8_t, 32> left, std::span<const std::uint8_t, 32> right) {
   SecretArray<64> in;
   std::copy(left.begin(), left.end(), in.data());
   std::copy(right.begin(), right.end(), in.data() + 32);
+  return in;
+}
+
+// SHA3-256 or SHA3-512 over left || right.
+template <std::size_t OutBytes>
+SecretArray<OutBytes> hash_pair(std::span<const std::uint8_t, 32> left, std::span<const std::uint8_t, 32> right) {
+  const auto in = concat32(left, right);
   SecretArray<OutBytes> out;
   if constexpr (OutBytes == 64) {
     sha3::sha3_512(in.span(), out.span());
@@ -57,12 +64,9 @@ PublicKey checked_public_key(std::span<const std::uint8_t> pk) {
   return pk.first<PUBLIC_KEY_BYTES>();
 }
 
-// K-PKE encryption of m under pk with the coins from G(m || H(pk)); returns Kbar, the other
-// half of G.
-SecretArray<32> encrypt_with_derived_coins(PublicKey pk, Message m, std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
-  const auto g = hash_pair<64>(m, sha3_256_of(pk));
-  kpke_encrypt(pk.first<POLYVEC_BYTES>(), pk.last<SEED_BYTES>(), m, g.span().last<32>(), MatrixSqueeze::kFixed768, ct);
-  return SecretArray<32>(g.span().first<32>());
+// SHA3-256 of `in` as a sponge to run with others.
+keccak::DigestSponge hash_sponge(std::span<const std::uint8_t> in, std::span<std::uint8_t, HASH_BYTES> out) {
+  return keccak::DigestSponge(keccak::SHA3_256_RATE, keccak::SHA3_DOMAIN, in, out);
 }
 
 struct SecretKeyParts {
@@ -109,8 +113,17 @@ void kem_keypair(Seed d, std::span<std::uint8_t, PUBLIC_KEY_BYTES> pk, std::span
 
 SharedSecret kem_encapsulate(std::span<const std::uint8_t> pk, Message m,
                              std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
-  const auto kbar = encrypt_with_derived_coins(checked_public_key(pk), m, ct);
-  return hash_pair<32>(kbar.span(), sha3_256_of(ct));
+  const PublicKey key = checked_public_key(pk);
+  // H(pk) needs no part of the matrix, so it fills a way of the matrix's sponge run.
+  Hash pk_hash;
+  auto hash_pk = hash_sponge(key, pk_hash);
+  Sponge* const alongside[] = {&hash_pk};
+  ExpandedKey expanded;
+  kpke_expand_key(key, MatrixSqueeze::kFixed768, expanded, alongside);
+
+  const auto g = hash_pair<64>(m, pk_hash);
+  kpke_encrypt(expanded, m, g.span().last<32>(), ct);
+  return hash_pair<32>(g.span().first<32>(), sha3_256_of(ct));
 }
 
 SharedSecret kem_decapsulate(std::span<const std::uint8_t> ct, std::span<const std::uint8_t> sk) {
@@ -120,18 +133,38 @@ SharedSecret kem_decapsulate(std::span<const std::uint8_t> ct, std::span<const s
   SecretArray<MESSAGE_BYTES> m_prime;
   kpke_decrypt(key.s, ct_body, m_prime.span());
 
-  // The re-encryption hashes the embedded key afresh. Its own shared secret would be
-  // discarded, so it is not derived; Kbar' comes from the stored hash instead.
+  // The re-encryption hashes the embedded key afresh; the hash of the whole given ciphertext
+  // is needed for either result. Neither depends on the matrix, so both run beside it.
+  Hash pk_hash, ct_hash;
+  auto hash_pk = hash_sponge(key.pk, pk_hash);
+  auto hash_ct = hash_sponge(ct, ct_hash);
+  Sponge* const alongside[] = {&hash_pk, &hash_ct};
+  ExpandedKey expanded;
+  kpke_expand_key(key.pk, MatrixSqueeze::kFixed768, expanded, alongside);
+
+  // G(m' || H(pk)) gives the coins. Kbar' comes from G(m' || stored hash), which is the same
+  // digest when the key's stored hash is the hash of its public key, as key generation
+  // writes it. Both hashes are of the public key, so the comparison may branch.
+  const auto g = hash_pair<64>(m_prime.span(), pk_hash);
+  const bool stored_hash_matches = std::equal(pk_hash.begin(), pk_hash.end(), key.stored_hash.begin());
+  const auto g_prime = stored_hash_matches ? g : hash_pair<64>(m_prime.span(), key.stored_hash);
+
+  // Only the ciphertext of the re-encryption is needed: its shared secret would be discarded.
   std::array<std::uint8_t, CIPHERTEXT_BYTES> ct_prime;
   ScopedWipe wipe_ct_prime(ct_prime);
-  (void)encrypt_with_derived_coins(key.pk, m_prime.span(), ct_prime);
-  const auto g_prime = hash_pair<64>(m_prime.span(), key.stored_hash);
+  kpke_encrypt(expanded, m_prime.span(), g.span().last<32>(), ct_prime);
 
   // Compared over the whole given ciphertext: a longer one never matches.
   const std::uint8_t flag = ct::equal_bytes(ct, ct_prime);
-  const Hash ct_hash = sha3_256_of(ct);
-  const auto accept = hash_pair<32>(g_prime.span().first<32>(), ct_hash);
-  const auto reject = hash_pair<32>(key.z, ct_hash);
+  SecretArray<HASH_BYTES> accept, reject;
+  {
+    const auto accept_input = concat32(g_prime.span().first<32>(), ct_hash);
+    const auto reject_input = concat32(key.z, ct_hash);
+    auto accept_sponge = hash_sponge(accept_input.span(), accept.span());
+    auto reject_sponge = hash_sponge(reject_input.span(), reject.span());
+    Sponge* both[] = {&accept_sponge, &reject_sponge};
+    keccak::run_sponges(both);
+  }
 
   SharedSecret result;
   ct::select_bytes(result.span(), accept.span(), reject.span(), flag);

@@ -1,5 +1,7 @@
 #include "kyber768/kpke.hpp"
 
+#include <algorithm>
+
 #include "poly/encoding.hpp"
 #include "poly/ntt.hpp"
 #include "utils/secret.hpp"
@@ -9,13 +11,6 @@ namespace qv::kyber768 {
 using namespace qv::poly;
 
 namespace {
-
-// Noise polynomials seed || nonce, nonce = first + i, for i = 0, 1, 2.
-PolyVec sample_noise_vector(Seed seed, std::uint8_t first) {
-  PolyVec v;
-  for (std::uint8_t i = 0; i < KYBER_K; ++i) v[i] = sample_noise(seed, static_cast<std::uint8_t>(first + i));
-  return v;
-}
 
 void ntt_reduced(PolyVec& v) noexcept {
   polyvec_ntt(v);
@@ -27,13 +22,16 @@ void ntt_reduced(PolyVec& v) noexcept {
 void kpke_keygen(Seed rho, Seed sigma, MatrixSqueeze squeeze, std::span<std::uint8_t, PUBLIC_KEY_BYTES> ek,
                  std::span<std::uint8_t, POLYVEC_BYTES> dk) {
   PolyMatrix a;
-  generate_matrix(a, rho, /*transposed=*/false, squeeze);
-
   // Each secret gets its wipe as soon as it exists, so a fault in a later step wipes it too.
-  PolyVec s = sample_noise_vector(sigma, 0);
-  ScopedWipe wipe_s(s);
-  PolyVec e = sample_noise_vector(sigma, KYBER_K);
-  ScopedWipe wipe_e(e);
+  PolyVec s, e;
+  ScopedWipe wipe_s(s), wipe_e(e);
+  {
+    // s from nonces 0..2, e from 3..5; none depends on the matrix, so all share one run.
+    Poly* const noise_targets[] = {&s[0], &s[1], &s[2], &e[0], &e[1], &e[2]};
+    MatrixSponges matrix(a, rho, /*transposed=*/false, squeeze);
+    NoiseSponges noise(sigma, 0, noise_targets);
+    run_together({matrix.sponges(), noise.sponges()});
+  }
   ntt_reduced(s);
   ntt_reduced(e);
 
@@ -50,39 +48,50 @@ void kpke_keygen(Seed rho, Seed sigma, MatrixSqueeze squeeze, std::span<std::uin
   polyvec_to_bytes(s, dk);
 }
 
-void kpke_encrypt(std::span<const std::uint8_t, POLYVEC_BYTES> t_bytes, Seed rho, Message m, Seed coins,
-                  MatrixSqueeze squeeze, std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
-  const PolyVec t = polyvec_from_bytes(t_bytes);
-  PolyMatrix at;
-  generate_matrix(at, rho, /*transposed=*/true, squeeze);
+void kpke_expand_key(EncryptionKeyBytes ek, MatrixSqueeze squeeze, ExpandedKey& key,
+                     std::span<Sponge* const> alongside) {
+  key.t = polyvec_from_bytes(ek.first<POLYVEC_BYTES>());
+  MatrixSponges matrix(key.at, ek.last<SEED_BYTES>(), /*transposed=*/true, squeeze);
+  run_together({matrix.sponges(), alongside});
+}
 
-  PolyVec r = sample_noise_vector(coins, 0);
-  ScopedWipe wipe_r(r);
-  PolyVec e1 = sample_noise_vector(coins, KYBER_K);
-  ScopedWipe wipe_e1(e1);
-  Poly e2 = sample_noise(coins, 2 * KYBER_K);
-  ScopedWipe wipe_e2(e2);
+void kpke_encrypt(const ExpandedKey& key, Message m, Seed coins, std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
+  // r from nonces 0..2, e1 from 3..5, e2 from 6.
+  PolyVec r, e1;
+  Poly e2, v;
+  ScopedWipe wipe_r(r), wipe_e1(e1), wipe_e2(e2), wipe_v(v);
   Poly mu = poly_from_message(m);
   ScopedWipe wipe_mu(mu);
-  Poly v;
-  ScopedWipe wipe_v(v);
+  {
+    Poly* const noise_targets[] = {&r[0], &r[1], &r[2], &e1[0], &e1[1], &e1[2], &e2};
+    NoiseSponges noise(coins, 0, noise_targets);
+    run_together({noise.sponges()});
+  }
   ntt_reduced(r);
 
   for (std::size_t i = 0; i < KYBER_K; ++i) {
     Poly u;
-    polyvec_basemul_acc(u, at[i], r);
+    polyvec_basemul_acc(u, key.at[i], r);
     inverse_ntt(u);
     poly_add(u, u, e1[i]);
     poly_reduce(u);
     compress_poly<KYBER_DU>(u, ct.subspan(i * POLY_COMPRESSED_DU_BYTES).first<POLY_COMPRESSED_DU_BYTES>());
   }
 
-  polyvec_basemul_acc(v, t, r);
+  polyvec_basemul_acc(v, key.t, r);
   inverse_ntt(v);
   poly_add(v, v, e2);
   poly_add(v, v, mu);
   poly_reduce(v);
   compress_poly<KYBER_DV>(v, ct.last<POLY_COMPRESSED_DV_BYTES>());
+}
+
+void kpke_encrypt(std::span<const std::uint8_t, POLYVEC_BYTES> t_bytes, Seed rho, Message m, Seed coins,
+                  MatrixSqueeze squeeze, std::span<std::uint8_t, CIPHERTEXT_BYTES> ct) {
+  ExpandedKey key;
+  key.t = polyvec_from_bytes(t_bytes);
+  generate_matrix(key.at, rho, /*transposed=*/true, squeeze);
+  kpke_encrypt(key, m, coins, ct);
 }
 
 void kpke_decrypt(std::span<const std::uint8_t, POLYVEC_BYTES> dk, std::span<const std::uint8_t, CIPHERTEXT_BYTES> ct,
@@ -101,7 +110,7 @@ void kpke_decrypt(std::span<const std::uint8_t, POLYVEC_BYTES> dk, std::span<con
   polyvec_basemul_acc(w, s, u);
   inverse_ntt(w);
   poly_reduce(w);
-  for (std::size_t i = 0; i < KYBER_N; ++i) w[i] = static_cast<std::int16_t>(v[i] - w[i]);
+  poly_sub(w, v, w);
   poly_to_message(w, m);
 }
 

@@ -12,15 +12,31 @@
 namespace qv::kyber768 {
 
 using poly::MatrixSqueeze;
+using poly::Sponge;
 using Seed = std::span<const std::uint8_t, poly::SEED_BYTES>;
 using Message = std::span<const std::uint8_t, poly::MESSAGE_BYTES>;
+using EncryptionKeyBytes = std::span<const std::uint8_t, poly::PUBLIC_KEY_BYTES>;
 
 // ek = Encode12(t) || rho with t = A o s + e; dk = Encode12(s).
 void kpke_keygen(Seed rho, Seed sigma, MatrixSqueeze squeeze,
                  std::span<std::uint8_t, poly::PUBLIC_KEY_BYTES> ek,
                  std::span<std::uint8_t, poly::POLYVEC_BYTES> dk);
 
-// t_bytes is the packed vector t, used as it stands (12-bit values are not compared with q).
+// What an encryption needs of its key: t as it stands (12-bit values are not compared with
+// q) and the transposed matrix. Neither depends on the message or the coins.
+struct ExpandedKey {
+  poly::PolyVec t;
+  poly::PolyMatrix at;
+};
+
+// Decodes t and samples the matrix; the sponges in `alongside` (independent of both, such
+// as the hash of the key) run to their end with the matrix.
+void kpke_expand_key(EncryptionKeyBytes ek, MatrixSqueeze squeeze, ExpandedKey& key,
+                     std::span<Sponge* const> alongside = {});
+
+void kpke_encrypt(const ExpandedKey& key, Message m, Seed coins, std::span<std::uint8_t, poly::CIPHERTEXT_BYTES> ct);
+
+// Both steps at once: t_bytes is the packed vector t, rho the matrix seed.
 void kpke_encrypt(std::span<const std::uint8_t, poly::POLYVEC_BYTES> t_bytes, Seed rho, Message m, Seed coins,
                   MatrixSqueeze squeeze, std::span<std::uint8_t, poly::CIPHERTEXT_BYTES> ct);
 

@@ -1,44 +1,38 @@
 #include "platform/sha3.hpp"
 
-#include "platform/openssl_util.hpp"
+#include "platform/keccak.hpp"
+#include "utils/secret.hpp"
 
 namespace qv::sha3 {
 
 namespace {
 
-using platform::fetched_md;
-
-void digest(const EVP_MD* md, std::span<const std::uint8_t> in, std::uint8_t* out) {
-  if (EVP_Digest(in.data(), in.size(), out, nullptr, md, nullptr) != 1) platform::openssl_fault("EVP_Digest");
-}
-
-void xof(const EVP_MD* md, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  auto ctx = platform::new_md_ctx();
-  if (EVP_DigestInit_ex2(ctx.get(), md, nullptr) != 1 || EVP_DigestUpdate(ctx.get(), in.data(), in.size()) != 1 ||
-      EVP_DigestFinalXOF(ctx.get(), out.data(), out.size()) != 1)
-    platform::openssl_fault("SHAKE");
+// One sponge over `in`, squeezed to out.size() bytes. The library's own Keccak beats a call
+// through OpenSSL here: most inputs are a block or two, where OpenSSL's per-call set-up
+// costs more than the permutation.
+void sponge(std::size_t rate, std::uint8_t domain, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  keccak::State state;
+  const ScopedWipe wipe_state(state);
+  keccak::absorb(state, rate, in, domain);
+  keccak::squeeze(state, rate, out);
 }
 
 }  // namespace
 
 void sha3_256(std::span<const std::uint8_t> in, std::span<std::uint8_t, SHA3_256_BYTES> out) {
-  static const EVP_MD* const md = fetched_md("SHA3-256");
-  digest(md, in, out.data());
+  sponge(keccak::SHA3_256_RATE, keccak::SHA3_DOMAIN, in, out);
 }
 
 void sha3_512(std::span<const std::uint8_t> in, std::span<std::uint8_t, SHA3_512_BYTES> out) {
-  static const EVP_MD* const md = fetched_md("SHA3-512");
-  digest(md, in, out.data());
+  sponge(keccak::SHA3_512_RATE, keccak::SHA3_DOMAIN, in, out);
 }
 
 void shake128(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  static const EVP_MD* const md = fetched_md("SHAKE128");
-  xof(md, in, out);
+  sponge(keccak::SHAKE128_RATE, keccak::SHAKE_DOMAIN, in, out);
 }
 
 void shake256(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
-  static const EVP_MD* const md = fetched_md("SHAKE256");
-  xof(md, in, out);
+  sponge(keccak::SHAKE256_RATE, keccak::SHAKE_DOMAIN, in, out);
 }
 
 }  // namespace qv::sha3

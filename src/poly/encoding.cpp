@@ -1,8 +1,12 @@
 #include "poly/encoding.hpp"
 
+#include "platform/cpu_dispatch.hpp"
+#include "poly/kernels.hpp"
 #include "poly/reduce.hpp"
 
 namespace qv::poly {
+
+namespace portable {
 
 namespace {
 
@@ -45,67 +49,59 @@ void unpack_bits(const std::uint8_t* in, std::uint16_t* values, std::size_t coun
   }
 }
 
-}  // namespace
-
-void polyvec_to_bytes(const PolyVec& v, std::span<std::uint8_t, POLYVEC_BYTES> out) noexcept {
-  for (std::size_t p = 0; p < KYBER_K; ++p) {
-    std::uint8_t* o = out.data() + p * POLY_BYTES;
-    for (std::size_t i = 0; i < KYBER_N / 2; ++i) {
-      const std::int16_t x0 = v[p][2 * i], x1 = v[p][2 * i + 1];
-      const auto a = static_cast<std::uint16_t>(x0 + ((x0 >> 15) & KYBER_Q));
-      const auto b = static_cast<std::uint16_t>(x1 + ((x1 >> 15) & KYBER_Q));
-      o[3 * i] = static_cast<std::uint8_t>(a);
-      o[3 * i + 1] = static_cast<std::uint8_t>((a >> 8) | (b << 4));
-      o[3 * i + 2] = static_cast<std::uint8_t>(b >> 4);
-    }
-  }
-}
-
-PolyVec polyvec_from_bytes(std::span<const std::uint8_t, POLYVEC_BYTES> bytes) noexcept {
-  PolyVec v;
-  for (std::size_t p = 0; p < KYBER_K; ++p) {
-    const std::uint8_t* in = bytes.data() + p * POLY_BYTES;
-    for (std::size_t i = 0; i < KYBER_N / 2; ++i) {
-      v[p][2 * i] = static_cast<std::int16_t>(in[3 * i] | ((in[3 * i + 1] & 0x0F) << 8));
-      v[p][2 * i + 1] = static_cast<std::int16_t>((in[3 * i + 1] >> 4) | (in[3 * i + 2] << 4));
-    }
-  }
-  return v;
-}
-
 template <unsigned D>
-void compress_poly(const Poly& p, std::span<std::uint8_t, compressed_poly_bytes(D)> out) noexcept {
+void compress(const Poly& p, std::uint8_t* out) noexcept {
   std::uint16_t values[KYBER_N];
   for (std::size_t i = 0; i < KYBER_N; ++i) {
     const std::uint32_t r = to_canonical(p[i]);
     values[i] = static_cast<std::uint16_t>(div_q((r << D) + 1664) & ((1u << D) - 1));
   }
-  pack_bits<D>(values, KYBER_N, out.data());
+  pack_bits<D>(values, KYBER_N, out);
 }
 
 template <unsigned D>
-std::optional<Poly> decompress_poly(std::span<const std::uint8_t> bytes) noexcept {
-  if (bytes.size() < compressed_poly_bytes(D)) return std::nullopt;
+void decompress(const std::uint8_t* bytes, Poly& p) noexcept {
   std::uint16_t values[KYBER_N];
-  unpack_bits<D>(bytes.data(), values, KYBER_N);
-  Poly p;
+  unpack_bits<D>(bytes, values, KYBER_N);
   for (std::size_t i = 0; i < KYBER_N; ++i)
     p[i] = static_cast<std::int16_t>((static_cast<std::uint32_t>(values[i]) * KYBER_Q + (1u << (D - 1))) >> D);
-  return p;
 }
 
-Poly poly_from_message(std::span<const std::uint8_t, MESSAGE_BYTES> m) noexcept {
-  Poly p;
+}  // namespace
+
+void to_bytes(const Poly& p, PolyBytes out) noexcept {
+  for (std::size_t i = 0; i < KYBER_N / 2; ++i) {
+    const std::int16_t x0 = p[2 * i], x1 = p[2 * i + 1];
+    const auto a = static_cast<std::uint16_t>(x0 + ((x0 >> 15) & KYBER_Q));
+    const auto b = static_cast<std::uint16_t>(x1 + ((x1 >> 15) & KYBER_Q));
+    out[3 * i] = static_cast<std::uint8_t>(a);
+    out[3 * i + 1] = static_cast<std::uint8_t>((a >> 8) | (b << 4));
+    out[3 * i + 2] = static_cast<std::uint8_t>(b >> 4);
+  }
+}
+
+void from_bytes(PolyBytesIn in, Poly& p) noexcept {
+  for (std::size_t i = 0; i < KYBER_N / 2; ++i) {
+    p[2 * i] = static_cast<std::int16_t>(in[3 * i] | ((in[3 * i + 1] & 0x0F) << 8));
+    p[2 * i + 1] = static_cast<std::int16_t>((in[3 * i + 1] >> 4) | (in[3 * i + 2] << 4));
+  }
+}
+
+void compress_du(const Poly& p, CompressedDu out) noexcept { compress<KYBER_DU>(p, out.data()); }
+void compress_dv(const Poly& p, CompressedDv out) noexcept { compress<KYBER_DV>(p, out.data()); }
+void decompress_du(CompressedDuIn bytes, Poly& p) noexcept { decompress<KYBER_DU>(bytes.data(), p); }
+void decompress_dv(CompressedDvIn bytes, Poly& p) noexcept { decompress<KYBER_DV>(bytes.data(), p); }
+
+void from_message(MessageBytesIn m, Poly& p) noexcept {
   for (std::size_t j = 0; j < MESSAGE_BYTES; ++j) {
     for (unsigned k = 0; k < 8; ++k) {
       const auto bit = static_cast<std::int16_t>((m[j] >> k) & 1u);
       p[8 * j + k] = static_cast<std::int16_t>(-bit & ((KYBER_Q + 1) / 2));
     }
   }
-  return p;
 }
 
-void poly_to_message(const Poly& p, std::span<std::uint8_t, MESSAGE_BYTES> m) noexcept {
+void to_message(const Poly& p, MessageBytes m) noexcept {
   for (std::size_t j = 0; j < MESSAGE_BYTES; ++j) {
     std::uint8_t byte = 0;
     for (unsigned k = 0; k < 8; ++k) {
@@ -116,6 +112,56 @@ void poly_to_message(const Poly& p, std::span<std::uint8_t, MESSAGE_BYTES> m) no
     }
     m[j] = byte;
   }
+}
+
+}  // namespace portable
+
+using platform::use_avx2;
+
+void polyvec_to_bytes(const PolyVec& v, std::span<std::uint8_t, POLYVEC_BYTES> out) noexcept {
+  for (std::size_t i = 0; i < KYBER_K; ++i) {
+    const PolyBytes part = out.subspan(i * POLY_BYTES).first<POLY_BYTES>();
+    use_avx2() ? avx2::to_bytes(v[i], part) : portable::to_bytes(v[i], part);
+  }
+}
+
+PolyVec polyvec_from_bytes(std::span<const std::uint8_t, POLYVEC_BYTES> bytes) noexcept {
+  PolyVec v;
+  for (std::size_t i = 0; i < KYBER_K; ++i) {
+    const PolyBytesIn part = bytes.subspan(i * POLY_BYTES).first<POLY_BYTES>();
+    use_avx2() ? avx2::from_bytes(part, v[i]) : portable::from_bytes(part, v[i]);
+  }
+  return v;
+}
+
+template <unsigned D>
+void compress_poly(const Poly& p, std::span<std::uint8_t, compressed_poly_bytes(D)> out) noexcept {
+  if constexpr (D == KYBER_DU)
+    use_avx2() ? avx2::compress_du(p, out) : portable::compress_du(p, out);
+  else
+    use_avx2() ? avx2::compress_dv(p, out) : portable::compress_dv(p, out);
+}
+
+template <unsigned D>
+std::optional<Poly> decompress_poly(std::span<const std::uint8_t> bytes) noexcept {
+  if (bytes.size() < compressed_poly_bytes(D)) return std::nullopt;
+  const auto used = bytes.first<compressed_poly_bytes(D)>();
+  Poly p;
+  if constexpr (D == KYBER_DU)
+    use_avx2() ? avx2::decompress_du(used, p) : portable::decompress_du(used, p);
+  else
+    use_avx2() ? avx2::decompress_dv(used, p) : portable::decompress_dv(used, p);
+  return p;
+}
+
+Poly poly_from_message(std::span<const std::uint8_t, MESSAGE_BYTES> m) noexcept {
+  Poly p;
+  use_avx2() ? avx2::from_message(m, p) : portable::from_message(m, p);
+  return p;
+}
+
+void poly_to_message(const Poly& p, std::span<std::uint8_t, MESSAGE_BYTES> m) noexcept {
+  use_avx2() ? avx2::to_message(p, m) : portable::to_message(p, m);
 }
 
 template void compress_poly<KYBER_DU>(const Poly&, std::span<std::uint8_t, POLY_COMPRESSED_DU_BYTES>) noexcept;

@@ -1,8 +1,12 @@
 #include "poly/ntt.hpp"
 
+#include "platform/cpu_dispatch.hpp"
+#include "poly/kernels.hpp"
 #include "poly/reduce.hpp"
 
 namespace qv::poly {
+
+namespace portable {
 
 namespace {
 
@@ -36,10 +40,6 @@ void ntt(Poly& r) noexcept {
   }
 }
 
-void polyvec_ntt(PolyVec& v) noexcept {
-  for (Poly& p : v) ntt(p);
-}
-
 void inverse_ntt(Poly& r) noexcept {
   std::size_t k = 127;
   for (std::size_t len = 2; len <= 128; len <<= 1) {
@@ -55,27 +55,59 @@ void inverse_ntt(Poly& r) noexcept {
   for (std::int16_t& c : r.coeffs) c = fqmul(c, INV_NTT_FACTOR);
 }
 
-void polyvec_basemul_acc(Poly& out, const PolyVec& a, const PolyVec& b) noexcept {
+void basemul_acc(Poly& out, const PolyVec& a, const PolyVec& b) noexcept {
   Poly acc{};
   Poly product;
   for (std::size_t i = 0; i < KYBER_K; ++i) {
     poly_basemul(product, a[i], b[i]);
-    poly_add(acc, acc, product);
+    add(acc, acc, product);
   }
   out = acc;
 }
 
-void poly_tomont(Poly& r) noexcept {
+void tomont(Poly& r) noexcept {
   for (std::int16_t& c : r.coeffs) c = fqmul(c, TO_MONT_FACTOR);
 }
 
-void poly_add(Poly& r, const Poly& a, const Poly& b) noexcept {
+void reduce(Poly& r) noexcept {
+  for (std::int16_t& c : r.coeffs) c = barrett_reduce(c);
+}
+
+void add(Poly& r, const Poly& a, const Poly& b) noexcept {
   for (std::size_t i = 0; i < KYBER_N; ++i) r[i] = static_cast<std::int16_t>(a[i] + b[i]);
 }
 
-void poly_reduce(Poly& r) noexcept {
-  for (std::int16_t& c : r.coeffs) c = barrett_reduce(c);
+void sub(Poly& r, const Poly& a, const Poly& b) noexcept {
+  for (std::size_t i = 0; i < KYBER_N; ++i) r[i] = static_cast<std::int16_t>(a[i] - b[i]);
 }
+
+}  // namespace portable
+
+using platform::use_avx2;
+
+void ntt(Poly& r) noexcept { use_avx2() ? avx2::ntt(r) : portable::ntt(r); }
+
+void polyvec_ntt(PolyVec& v) noexcept {
+  for (Poly& p : v) ntt(p);
+}
+
+void inverse_ntt(Poly& r) noexcept { use_avx2() ? avx2::inverse_ntt(r) : portable::inverse_ntt(r); }
+
+void polyvec_basemul_acc(Poly& out, const PolyVec& a, const PolyVec& b) noexcept {
+  use_avx2() ? avx2::basemul_acc(out, a, b) : portable::basemul_acc(out, a, b);
+}
+
+void poly_tomont(Poly& r) noexcept { use_avx2() ? avx2::tomont(r) : portable::tomont(r); }
+
+void poly_add(Poly& r, const Poly& a, const Poly& b) noexcept {
+  use_avx2() ? avx2::add(r, a, b) : portable::add(r, a, b);
+}
+
+void poly_sub(Poly& r, const Poly& a, const Poly& b) noexcept {
+  use_avx2() ? avx2::sub(r, a, b) : portable::sub(r, a, b);
+}
+
+void poly_reduce(Poly& r) noexcept { use_avx2() ? avx2::reduce(r) : portable::reduce(r); }
 
 void polyvec_reduce(PolyVec& v) noexcept {
   for (Poly& p : v) poly_reduce(p);

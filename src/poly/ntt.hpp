@@ -1,4 +1,6 @@
 // Number-theoretic transform and NTT-domain arithmetic (lazy reduction on 16-bit lanes).
+// Each operation runs the AVX2 kernel where the CPU has it, else the portable one
+// (poly/kernels.hpp); both give the same values.
 #pragma once
 
 #include <array>
@@ -45,6 +47,7 @@ void polyvec_basemul_acc(Poly& out, const PolyVec& a, const PolyVec& b) noexcept
 
 void poly_tomont(Poly& r) noexcept;
 void poly_add(Poly& r, const Poly& a, const Poly& b) noexcept;
+void poly_sub(Poly& r, const Poly& a, const Poly& b) noexcept;
 void poly_reduce(Poly& r) noexcept;
 void polyvec_reduce(PolyVec& v) noexcept;
 

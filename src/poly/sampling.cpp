@@ -1,52 +1,18 @@
 #include "poly/sampling.hpp"
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <optional>
+#include <utility>
 
+#include "platform/cpu_dispatch.hpp"
 #include "platform/sha3.hpp"
-#include "utils/secret.hpp"
+#include "poly/kernels.hpp"
+#include "utils/fault.hpp"
 
 namespace qv::poly {
 
-namespace {
-
-constexpr std::size_t kShake128Rate = 168;
-// Three blocks complete an entry with overwhelming probability; a longer squeeze is only
-// needed after an unlucky run.
-constexpr std::size_t kInitialSqueeze = 3 * kShake128Rate;
-
-std::array<std::uint8_t, SEED_BYTES + 2> matrix_input(Seed rho, std::uint8_t x, std::uint8_t y) {
-  std::array<std::uint8_t, SEED_BYTES + 2> in{};
-  std::copy(rho.begin(), rho.end(), in.begin());
-  in[SEED_BYTES] = x;
-  in[SEED_BYTES + 1] = y;
-  return in;
-}
-
-void sample_entry(Poly& entry, std::span<const std::uint8_t> input, MatrixSqueeze squeeze) {
-  entry = Poly{};
-  if (squeeze == MatrixSqueeze::kFixed768) {
-    std::array<std::uint8_t, MATRIX_SAMPLE_BYTES> buffer;
-    sha3::shake128(input, buffer);
-    reject_uniform(entry, 0, buffer);
-    return;
-  }
-  // SHAKE output of length L is a prefix of any longer output, so squeezing afresh at a
-  // greater length continues the same stream.
-  std::vector<std::uint8_t> buffer(kInitialSqueeze);
-  std::size_t used = 0;
-  std::size_t count = 0;
-  for (;;) {
-    sha3::shake128(input, buffer);
-    const std::size_t whole_groups = (buffer.size() - used) / 3 * 3;
-    count = reject_uniform(entry, count, std::span(buffer).subspan(used, whole_groups));
-    used += whole_groups;
-    if (count == KYBER_N) return;
-    buffer.resize(buffer.size() + kShake128Rate * 2);
-  }
-}
-
-}  // namespace
+namespace portable {
 
 std::size_t reject_uniform(Poly& r, std::size_t count, std::span<const std::uint8_t> bytes) noexcept {
   for (std::size_t p = 0; p + 3 <= bytes.size() && count < KYBER_N; p += 3) {
@@ -58,17 +24,7 @@ std::size_t reject_uniform(Poly& r, std::size_t count, std::span<const std::uint
   return count;
 }
 
-void generate_matrix(PolyMatrix& a, Seed rho, bool transposed, MatrixSqueeze squeeze) {
-  for (std::uint8_t i = 0; i < KYBER_K; ++i) {
-    for (std::uint8_t j = 0; j < KYBER_K; ++j) {
-      const auto input = transposed ? matrix_input(rho, i, j) : matrix_input(rho, j, i);
-      sample_entry(a[i][j], input, squeeze);
-    }
-  }
-}
-
-Poly cbd2(std::span<const std::uint8_t, NOISE_BYTES> bytes) noexcept {
-  Poly r;
+void cbd2(NoiseBytesIn bytes, Poly& r) noexcept {
   for (std::size_t i = 0; i < NOISE_BYTES; ++i) {
     const unsigned b = bytes[i];
     const unsigned pairs = (b & 0x55u) + ((b >> 1) & 0x55u);  // b0+b1, b2+b3, b4+b5, b6+b7
@@ -76,7 +32,98 @@ Poly cbd2(std::span<const std::uint8_t, NOISE_BYTES> bytes) noexcept {
     r[2 * i + 1] =
         static_cast<std::int16_t>(static_cast<int>((pairs >> 4) & 0x3u) - static_cast<int>((pairs >> 6) & 0x3u));
   }
-  return r;
+}
+
+}  // namespace portable
+
+namespace {
+
+using keccak::LaneView;
+
+// Three blocks complete an entry almost always (about one entry in a hundred needs a fourth).
+constexpr std::size_t kMatrixBlocksExpected = 3;
+constexpr std::size_t kMaxSpongesPerRun = 24;
+constexpr std::size_t kEntries = KYBER_K * KYBER_K;
+
+// Entry e is row e / 3, column e % 3. Normal entry [i][j] reads rho || j || i; the
+// transposed one rho || i || j.
+template <std::size_t... E>
+std::array<MatrixEntrySponge, kEntries> entry_sponges(PolyMatrix& a, Seed rho, bool transposed, MatrixSqueeze squeeze,
+                                                      std::index_sequence<E...>) noexcept {
+  constexpr auto row = [](std::size_t e) { return static_cast<std::uint8_t>(e / KYBER_K); };
+  constexpr auto column = [](std::size_t e) { return static_cast<std::uint8_t>(e % KYBER_K); };
+  return {MatrixEntrySponge(rho, transposed ? row(E) : column(E), transposed ? column(E) : row(E), squeeze,
+                            a[row(E)][column(E)])...};
+}
+
+}  // namespace
+
+MatrixEntrySponge::MatrixEntrySponge(Seed rho, std::uint8_t x, std::uint8_t y, MatrixSqueeze squeeze,
+                                     Poly& entry) noexcept
+    : Sponge(keccak::SHAKE128_RATE, keccak::SHAKE_DOMAIN, input_), entry_(&entry), squeeze_(squeeze) {
+  std::copy(rho.begin(), rho.end(), input_.begin());
+  input_[SEED_BYTES] = x;
+  input_[SEED_BYTES + 1] = y;
+}
+
+bool MatrixEntrySponge::take_block(LaneView lane) noexcept {
+  std::size_t length = rate();
+  if (squeeze_ == MatrixSqueeze::kFixed768) length = std::min(length, MATRIX_SAMPLE_BYTES - squeezed_);
+  std::array<std::uint8_t, keccak::SHAKE128_RATE> block;
+  const auto bytes = std::span(block).first(length);
+  lane.read_bytes(0, bytes);
+  squeezed_ += length;
+  count_ = reject_uniform(*entry_, count_, bytes);
+  const bool more = count_ < KYBER_N && (squeeze_ == MatrixSqueeze::kUntilComplete || squeezed_ < MATRIX_SAMPLE_BYTES);
+  // Coefficients that no value reached (only after a fixed squeeze ran short) stay 0.
+  if (!more) std::fill(entry_->coeffs.begin() + static_cast<std::ptrdiff_t>(count_), entry_->coeffs.end(), std::int16_t{0});
+  return more;
+}
+
+std::size_t MatrixEntrySponge::extra_blocks_expected() const noexcept { return kMatrixBlocksExpected - 1; }
+
+MatrixSponges::MatrixSponges(PolyMatrix& a, Seed rho, bool transposed, MatrixSqueeze squeeze) noexcept
+    : entries_(entry_sponges(a, rho, transposed, squeeze, std::make_index_sequence<kEntries>{})) {
+  for (std::size_t e = 0; e < kEntries; ++e) pointers_[e] = &entries_[e];
+}
+
+NoiseSponge::NoiseSponge(Seed seed, std::uint8_t nonce, Poly& target) noexcept
+    : Sponge(keccak::SHAKE256_RATE, keccak::SHAKE_DOMAIN, input_), target_(&target) {
+  std::copy(seed.begin(), seed.end(), input_.begin());
+  input_[SEED_BYTES] = nonce;
+}
+
+// The seed is secret; the bulk wipe keeps seven of these cheap per encryption.
+NoiseSponge::~NoiseSponge() { wipe_bulk(input_.data(), input_.size()); }
+
+bool NoiseSponge::take_block(LaneView lane) noexcept {
+  std::array<std::uint8_t, NOISE_BYTES> bytes;
+  const ScopedWipe wipe_bytes_read(bytes);
+  lane.read_bytes(0, bytes);
+  *target_ = cbd2(bytes);
+  return false;
+}
+
+NoiseSponges::NoiseSponges(Seed seed, std::uint8_t first_nonce, std::span<Poly* const> targets) {
+  if (targets.size() > MAX) fault("too many noise polynomials for one run");
+  for (; count_ < targets.size(); ++count_)
+    pointers_[count_] = &noise_[count_].emplace(seed, static_cast<std::uint8_t>(first_nonce + count_), *targets[count_]);
+}
+
+void run_together(std::initializer_list<std::span<Sponge* const>> groups) {
+  std::array<Sponge*, kMaxSpongesPerRun> all;
+  std::size_t count = 0;
+  for (const auto group : groups) {
+    if (group.size() > all.size() - count) fault("too many sponges for one run");
+    std::copy(group.begin(), group.end(), all.begin() + static_cast<std::ptrdiff_t>(count));
+    count += group.size();
+  }
+  keccak::run_sponges(std::span(all).first(count));
+}
+
+void generate_matrix(PolyMatrix& a, Seed rho, bool transposed, MatrixSqueeze squeeze) {
+  MatrixSponges matrix(a, rho, transposed, squeeze);
+  run_together({matrix.sponges()});
 }
 
 Poly sample_noise(Seed seed, std::uint8_t nonce) {
@@ -86,6 +133,19 @@ Poly sample_noise(Seed seed, std::uint8_t nonce) {
   SecretArray<NOISE_BYTES> buffer;
   sha3::shake256(input.span(), buffer.span());
   return cbd2(buffer.span());
+}
+
+std::size_t reject_uniform(Poly& r, std::size_t count, std::span<const std::uint8_t> bytes) noexcept {
+  return platform::use_avx2() ? avx2::reject_uniform(r, count, bytes) : portable::reject_uniform(r, count, bytes);
+}
+
+Poly cbd2(std::span<const std::uint8_t, NOISE_BYTES> bytes) noexcept {
+  Poly r;
+  if (platform::use_avx2())
+    avx2::cbd2(bytes, r);
+  else
+    portable::cbd2(bytes, r);
+  return r;
 }
 
 }  // namespace qv::poly

@@ -76,14 +76,15 @@ using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 namespace qv {
 
-// Wipes a plain object (a polynomial vector, a work buffer) when the scope ends.
+// Wipes a plain object (a polynomial vector, a work buffer) when the scope ends, with the
+// memset-speed wipe: these objects run to kilobytes on the KEM's hot path.
 class ScopedWipe {
  public:
   template <class T>
   explicit ScopedWipe(T& object) noexcept : data_(&object), size_(sizeof(T)) {}
   ScopedWipe(const ScopedWipe&) = delete;
   ScopedWipe& operator=(const ScopedWipe&) = delete;
-  ~ScopedWipe() { wipe_bytes(data_, size_); }
+  ~ScopedWipe() { wipe_bulk(data_, size_); }
 
  private:
   void* data_;

@@ -1,5 +1,7 @@
 #include "utils/wipe.hpp"
 
+#include <cstring>
+
 namespace qv {
 
 void wipe_bytes(void* data, std::size_t size) noexcept {
@@ -8,6 +10,12 @@ void wipe_bytes(void* data, std::size_t size) noexcept {
 }
 
 void wipe_bytes(std::span<std::uint8_t> bytes) noexcept { wipe_bytes(bytes.data(), bytes.size()); }
+
+void wipe_bulk(void* data, std::size_t size) noexcept {
+  std::memset(data, 0, size);
+  // The barrier claims to read the buffer, so the stores before it must happen.
+  __asm__ __volatile__("" : : "r"(data) : "memory");
+}
 
 void wipe_key32(Bytes32& key) noexcept { wipe_bytes(key.data(), key.size()); }
 

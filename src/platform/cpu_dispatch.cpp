@@ -1,0 +1,33 @@
+#include "platform/cpu_dispatch.hpp"
+
+#include <algorithm>
+
+namespace qv::platform {
+
+namespace {
+
+KernelPath query_cpu() noexcept {
+  __builtin_cpu_init();
+  const bool avx2 =
+      __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+  if (!avx2) return KernelPath::kPortable;
+  const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+  return avx512 ? KernelPath::kAvx512 : KernelPath::kAvx2;
+}
+
+}  // namespace
+
+namespace detail {
+std::atomic<KernelPath> active_kernel_path{best_kernel_path()};
+}  // namespace detail
+
+KernelPath best_kernel_path() noexcept {
+  static const KernelPath best = query_cpu();
+  return best;
+}
+
+void limit_kernel_path(KernelPath limit) noexcept {
+  detail::active_kernel_path.store(std::min(best_kernel_path(), limit), std::memory_order_relaxed);
+}
+
+}  // namespace qv::platform
