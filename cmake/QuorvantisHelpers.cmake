@@ -36,6 +36,23 @@ function(qv_add_gtest name)
     LABELS "${ARG_LABELS}")
 endfunction()
 
+# qv_add_kernel_path_runs(<suite>): runs a qv_add_gtest suite again with the library held to
+# the portable kernels and to AVX2 (QV_TEST_KERNEL_PATH, read by tests/support/kernel_path.cpp),
+# so that one machine with AVX2 and AVX-512 checks every path. On a CPU without them the
+# extra runs take the best path there is.
+function(qv_add_kernel_path_runs name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/kernel_path.cpp)
+  target_link_libraries(${name} PRIVATE qv_sha3)
+  get_test_property(${name} TIMEOUT timeout)
+  foreach(path portable avx2)
+    add_test(NAME ${name}_${path} COMMAND ${name})
+    set_tests_properties(${name}_${path} PROPERTIES
+      ENVIRONMENT "QV_VECTORS_DIR=${QV_VECTORS_DIR};QV_TEST_KERNEL_PATH=${path}"
+      TIMEOUT ${timeout}
+      LABELS kernel_path)
+  endforeach()
+endfunction()
+
 # Libraries whose objects define C exports; both front-door shared objects link them whole.
 function(qv_register_exports)
   set_property(GLOBAL APPEND PROPERTY QV_EXPORT_LIBRARIES ${ARGN})

@@ -15,10 +15,16 @@ KernelPath query_cpu() noexcept {
   return avx512 ? KernelPath::kAvx512 : KernelPath::kAvx2;
 }
 
+// Constant-initialized, so a limit set while other objects are being initialized holds
+// whichever order their initialisers run in.
+std::atomic<KernelPath> path_limit{KernelPath::kAvx512};
+
+KernelPath path_within(KernelPath limit) noexcept { return std::min(best_kernel_path(), limit); }
+
 }  // namespace
 
 namespace detail {
-std::atomic<KernelPath> active_kernel_path{best_kernel_path()};
+std::atomic<KernelPath> active_kernel_path{path_within(path_limit.load())};
 }  // namespace detail
 
 KernelPath best_kernel_path() noexcept {
@@ -27,7 +33,8 @@ KernelPath best_kernel_path() noexcept {
 }
 
 void limit_kernel_path(KernelPath limit) noexcept {
-  detail::active_kernel_path.store(std::min(best_kernel_path(), limit), std::memory_order_relaxed);
+  path_limit.store(limit);
+  detail::active_kernel_path.store(path_within(limit));
 }
 
 }  // namespace qv::platform
