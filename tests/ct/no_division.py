@@ -14,43 +14,71 @@ import re
 import subprocess
 import sys
 
-FUNCTION_START = re.compile(r"^[0-9a-f]+ <(.+)>:$")
+FUNCTION_START = re.compile(r"^([0-9a-f]+) <(.+)>:$")
 INSTRUCTION = re.compile(r"^\s+[0-9a-f]+:\s+([a-z][a-z0-9.]*)\b")
 # A call's target is its relocation in an object file, or <name> once linked.
-CALL_RELOCATION = re.compile(r"^\s+[0-9a-f]+: R_X86_64_(?:PLT32|PC32)\s+(.+?)(?:[-+]0x[0-9a-f]+)?$")
+CALL_RELOCATION = re.compile(r"^\s+[0-9a-f]+: R_X86_64_(?:PLT32|PC32)\s+(.+?)(?:([-+])0x([0-9a-f]+))?$")
 # A direct call within the same section needs no relocation: its target is named in place.
 DIRECT_TARGET = re.compile(r"<([^<>]+)>$")
 DIVISION = re.compile(r"^v?i?div")
+# Where each archive member and each section of it starts.
+MEMBER = re.compile(r"^(\S+):\s+file format ")
+SECTION = re.compile(r"^Disassembly of section (\S+):$")
 
 
 def functions_of(objdump, path):
-    """{name: [(mnemonic, text)], ...} and {name: set of called names} for one file."""
+    """{name: [(mnemonic, text)], ...} and {name: set of called names} for one file.
+
+    A jump or call to a function of the same object whose symbol is local or hidden is
+    relocated against its section (".text+0x2ac"), not its name; such targets are resolved
+    to the function at that offset. Conditional jumps count too: a tail call may be one.
+    """
     listing = subprocess.run([objdump, "-d", "-r", "-C", "--no-show-raw-insn", path], check=True,
                              capture_output=True, text=True).stdout
-    bodies, calls, current, last_call = {}, {}, None, False
+    bodies, calls, current, last_jump = {}, {}, None, False
+    member, section = path, None
+    starts = {}  # (member, section) -> [(offset, name)]
+    section_targets = []  # (caller, member, section, offset)
     for line in listing.splitlines():
+        if m := MEMBER.match(line):
+            member = m.group(1)
+            continue
+        if m := SECTION.match(line):
+            section = m.group(1)
+            continue
         start = FUNCTION_START.match(line)
         if start:
-            current = start.group(1)
+            current = start.group(2)
             bodies.setdefault(current, [])
             calls.setdefault(current, set())
-            last_call = False
+            starts.setdefault((member, section), []).append((int(start.group(1), 16), current))
+            last_jump = False
             continue
         if current is None:
             continue
         relocation = CALL_RELOCATION.match(line)
         if relocation:
-            if last_call:
-                calls[current].add(relocation.group(1))
+            if last_jump:
+                target, sign, addend = relocation.groups()
+                if target.startswith(".text"):
+                    # The displacement is relative to the end of its four bytes.
+                    offset = (-1 if sign == "-" else 1) * int(addend or "0", 16) + 4
+                    section_targets.append((current, member, target, offset))
+                else:
+                    calls[current].add(target)
             continue
         instruction = INSTRUCTION.match(line)
         if instruction:
             mnemonic = instruction.group(1)
             bodies[current].append((mnemonic, line.strip()))
-            last_call = mnemonic.startswith(("call", "jmp"))
-            target = DIRECT_TARGET.search(line) if last_call else None
+            last_jump = mnemonic.startswith(("call", "j"))
+            target = DIRECT_TARGET.search(line) if last_jump else None
             if target and "+0x" not in target.group(1):
                 calls[current].add(target.group(1))
+    for caller, target_member, target_section, offset in section_targets:
+        candidates = [name for start_offset, name in starts.get((target_member, target_section), ()) if start_offset <= offset]
+        if candidates:
+            calls[caller].add(candidates[-1])
     return bodies, calls
 
 

@@ -7,6 +7,7 @@ namespace qv {
 
 void wipe_bytes(void*, std::size_t) noexcept {}
 void wipe_bytes(std::span<std::uint8_t>) noexcept {}
+void wipe_bulk(void*, std::size_t) noexcept {}
 void wipe_key32(Bytes32&) noexcept {}
 
 }  // namespace qv
