@@ -105,10 +105,8 @@ void kem_keypair(Seed d, std::span<std::uint8_t, PUBLIC_KEY_BYTES> pk, std::span
   const auto sigma = g.span().last<SEED_BYTES>();
   ct::declassify(rho);  // it goes into the public key, and the matrix sampler branches on it
 
-  kpke_keygen(rho, sigma, MatrixSqueeze::kFixed768, pk, sk.first<POLYVEC_BYTES>());
-  std::copy(pk.begin(), pk.end(), sk.begin() + SK_PUBLIC_KEY_OFFSET);
-  sha3::sha3_256(pk, sk.subspan<SK_HASH_OFFSET, HASH_BYTES>());
-  std::copy(d.begin(), d.end(), sk.begin() + SK_Z_OFFSET);
+  // d itself is the implicit-rejection value.
+  kpke_keygen_with_secret_key(rho, sigma, MatrixSqueeze::kFixed768, d, pk, sk);
 }
 
 SharedSecret kem_encapsulate(std::span<const std::uint8_t> pk, Message m,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
 #include "poly/ntt.hpp"
 #include "utils/secret.hpp"
@@ -46,6 +47,15 @@ void kpke_keygen(Seed rho, Seed sigma, MatrixSqueeze squeeze, std::span<std::uin
   polyvec_to_bytes(t, ek.first<POLYVEC_BYTES>());
   std::copy(rho.begin(), rho.end(), ek.begin() + POLYVEC_BYTES);
   polyvec_to_bytes(s, dk);
+}
+
+void kpke_keygen_with_secret_key(Seed rho, Seed sigma, MatrixSqueeze squeeze, Seed z,
+                                 std::span<std::uint8_t, PUBLIC_KEY_BYTES> ek,
+                                 std::span<std::uint8_t, SECRET_KEY_BYTES> sk) {
+  kpke_keygen(rho, sigma, squeeze, ek, sk.first<POLYVEC_BYTES>());
+  std::copy(ek.begin(), ek.end(), sk.begin() + SK_PUBLIC_KEY_OFFSET);
+  sha3::sha3_256(ek, sk.subspan<SK_HASH_OFFSET, HASH_BYTES>());
+  std::copy(z.begin(), z.end(), sk.begin() + SK_Z_OFFSET);
 }
 
 void kpke_expand_key(EncryptionKeyBytes ek, MatrixSqueeze squeeze, ExpandedKey& key,

@@ -22,6 +22,12 @@ void kpke_keygen(Seed rho, Seed sigma, MatrixSqueeze squeeze,
                  std::span<std::uint8_t, poly::PUBLIC_KEY_BYTES> ek,
                  std::span<std::uint8_t, poly::POLYVEC_BYTES> dk);
 
+// Key generation into the secret-key layout both KEMs share:
+// sk = dk || ek || SHA3-256(ek) || z, with z the implicit-rejection value.
+void kpke_keygen_with_secret_key(Seed rho, Seed sigma, MatrixSqueeze squeeze, Seed z,
+                                 std::span<std::uint8_t, poly::PUBLIC_KEY_BYTES> ek,
+                                 std::span<std::uint8_t, poly::SECRET_KEY_BYTES> sk);
+
 // What an encryption needs of its key: t as it stands (12-bit values are not compared with
 // q) and the transposed matrix. Neither depends on the message or the coins.
 struct ExpandedKey {

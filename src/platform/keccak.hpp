@@ -88,20 +88,22 @@ inline void store_le64(std::uint8_t* p, std::uint64_t v) noexcept {
 // Byte access to a state through `lane(i)`, a reference to lane i: whole lanes where the
 // offset allows, single bytes at the edges.
 template <class LaneAt>
-void xor_state_bytes(LaneAt&& lane, std::size_t offset, std::span<const std::uint8_t> bytes) noexcept {
+[[gnu::always_inline]] inline void xor_state_bytes(LaneAt lane, std::size_t offset,
+                                                   std::span<const std::uint8_t> bytes) noexcept {
   const auto xor_byte = [&](std::size_t i) { lane((offset + i) / 8) ^= std::uint64_t{bytes[i]} << (8 * ((offset + i) % 8)); };
   std::size_t i = 0;
   for (; (offset + i) % 8 != 0 && i < bytes.size(); ++i) xor_byte(i);
-  for (; i + 8 <= bytes.size(); i += 8) lane((offset + i) / 8) ^= load_le64(bytes.data() + i);
+  for (std::size_t l = (offset + i) / 8; i + 8 <= bytes.size(); i += 8, ++l) lane(l) ^= load_le64(bytes.data() + i);
   for (; i < bytes.size(); ++i) xor_byte(i);
 }
 
 template <class LaneAt>
-void read_state_bytes(LaneAt&& lane, std::size_t offset, std::span<std::uint8_t> out) noexcept {
+[[gnu::always_inline]] inline void read_state_bytes(LaneAt lane, std::size_t offset,
+                                                    std::span<std::uint8_t> out) noexcept {
   const auto read_byte = [&](std::size_t i) { out[i] = static_cast<std::uint8_t>(lane((offset + i) / 8) >> (8 * ((offset + i) % 8))); };
   std::size_t i = 0;
   for (; (offset + i) % 8 != 0 && i < out.size(); ++i) read_byte(i);
-  for (; i + 8 <= out.size(); i += 8) store_le64(out.data() + i, lane((offset + i) / 8));
+  for (std::size_t l = (offset + i) / 8; i + 8 <= out.size(); i += 8, ++l) store_le64(out.data() + i, lane(l));
   for (; i < out.size(); ++i) read_byte(i);
 }
 

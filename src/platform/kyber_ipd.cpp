@@ -25,7 +25,7 @@ namespace qv::platform::ipd {
 using namespace qv::poly;
 using kyber768::kpke_decrypt;
 using kyber768::kpke_encrypt;
-using kyber768::kpke_keygen;
+using kyber768::kpke_keygen_with_secret_key;
 using kyber768::MatrixSqueeze;
 
 namespace {
@@ -62,10 +62,7 @@ int keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk) {
   SecretArray<64> g;
   sha3::sha3_512(d, g.span());
   ct::declassify(g.span().first<SEED_BYTES>());  // rho: public, and the matrix sampler branches on it
-  kpke_keygen(g.span().first<SEED_BYTES>(), g.span().last<SEED_BYTES>(), kSqueeze, pk, sk.first<POLYVEC_BYTES>());
-  std::copy(pk.begin(), pk.end(), sk.begin() + SK_PUBLIC_KEY_OFFSET);
-  sha3::sha3_256(pk, sk.subspan<SK_HASH_OFFSET, HASH_BYTES>());
-  std::copy(z.begin(), z.end(), sk.begin() + SK_Z_OFFSET);
+  kpke_keygen_with_secret_key(g.span().first<SEED_BYTES>(), g.span().last<SEED_BYTES>(), kSqueeze, z, pk, sk);
   return KEM_OK;
 }
 

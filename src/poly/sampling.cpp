@@ -9,6 +9,7 @@
 #include "platform/sha3.hpp"
 #include "poly/kernels.hpp"
 #include "utils/fault.hpp"
+#include "utils/secret.hpp"
 
 namespace qv::poly {
 

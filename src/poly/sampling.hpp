@@ -13,7 +13,6 @@
 
 #include "platform/keccak_x4.hpp"
 #include "poly/poly.hpp"
-#include "utils/secret.hpp"
 
 namespace qv::poly {
 
