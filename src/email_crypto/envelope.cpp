@@ -17,10 +17,26 @@ std::uint32_t length_word(std::size_t length) {
   return static_cast<std::uint32_t>(length);
 }
 
-void put_length_prefixed(ByteWriter<>& writer, std::span<const std::uint8_t> field) {
-  writer.put_u32_be(length_word(field.size()));
-  writer.put(field);
-}
+// Fills a buffer sized to the envelope front to back.
+class EnvelopeWriter {
+ public:
+  explicit EnvelopeWriter(std::span<std::uint8_t> out) noexcept : out_(out) {}
+  void put(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > out_.size() - written_) fault("envelope longer than its buffer");
+    std::copy(bytes.begin(), bytes.end(), out_.begin() + static_cast<std::ptrdiff_t>(written_));
+    written_ += bytes.size();
+  }
+  void put_length_prefixed(std::span<const std::uint8_t> field) {
+    std::uint8_t word[LENGTH_WORD_BYTES];
+    store_u32_be(word, length_word(field.size()));
+    put(word);
+    put(field);
+  }
+
+ private:
+  std::span<std::uint8_t> out_;
+  std::size_t written_ = 0;
+};
 
 bool read_length_prefixed(ByteCursor& cursor, std::vector<std::uint8_t>& field) {
   const auto length = cursor.read_u32_be();
@@ -28,6 +44,16 @@ bool read_length_prefixed(ByteCursor& cursor, std::vector<std::uint8_t>& field) 
   auto bytes = read_envelope_bytes(cursor, *length);
   if (std::holds_alternative<TruncatedEnvelope>(bytes)) return false;
   field = std::move(std::get<std::vector<std::uint8_t>>(bytes));
+  return true;
+}
+
+// The field as a view into the bytes parsed.
+bool view_length_prefixed(ByteCursor& cursor, std::span<const std::uint8_t>& field) {
+  const auto length = cursor.read_u32_be();
+  if (!length) return false;
+  const auto bytes = cursor.take(*length);
+  if (!bytes) return false;
+  field = *bytes;
   return true;
 }
 
@@ -41,27 +67,28 @@ bool read_fixed(ByteCursor& cursor, std::array<std::uint8_t, N>& field) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode_envelope(const EmailEnvelope& envelope) {
-  std::vector<std::uint8_t> out;
-  out.reserve(4 * LENGTH_WORD_BYTES + envelope.kem_ciphertext.size() + envelope.wrapped_key.size() +
-              ENVELOPE_NONCE_BYTES + ENVELOPE_TAG_BYTES + envelope.aad.size() + envelope.ciphertext.size());
-  ByteWriter writer(out);
-  put_length_prefixed(writer, envelope.kem_ciphertext);
-  put_length_prefixed(writer, envelope.wrapped_key);
-  writer.put(envelope.nonce);
-  writer.put(envelope.tag);
-  put_length_prefixed(writer, envelope.aad);
-  put_length_prefixed(writer, envelope.ciphertext);
-  return out;
+std::size_t encoded_length(const EmailEnvelope& envelope) noexcept {
+  return 4 * LENGTH_WORD_BYTES + envelope.kem_ciphertext.size() + envelope.wrapped_key.size() + ENVELOPE_NONCE_BYTES +
+         ENVELOPE_TAG_BYTES + envelope.aad.size() + envelope.ciphertext.size();
 }
 
-std::variant<EmailEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes) {
+void encode_envelope(const EmailEnvelope& envelope, std::span<std::uint8_t> out) {
+  EnvelopeWriter writer(out);
+  writer.put_length_prefixed(envelope.kem_ciphertext);
+  writer.put_length_prefixed(envelope.wrapped_key);
+  writer.put(envelope.nonce);
+  writer.put(envelope.tag);
+  writer.put_length_prefixed(envelope.aad);
+  writer.put_length_prefixed(envelope.ciphertext);
+}
+
+std::variant<ParsedEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes) {
   ByteCursor cursor(bytes);
-  EmailEnvelope envelope;
+  ParsedEnvelope envelope;
   const bool complete = read_length_prefixed(cursor, envelope.kem_ciphertext) &&
                         read_length_prefixed(cursor, envelope.wrapped_key) && read_fixed(cursor, envelope.nonce) &&
                         read_fixed(cursor, envelope.tag) && read_length_prefixed(cursor, envelope.aad) &&
-                        read_length_prefixed(cursor, envelope.ciphertext);
+                        view_length_prefixed(cursor, envelope.ciphertext);
   if (!complete) return TruncatedEnvelope{};
   return envelope;
 }

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,27 +33,61 @@ inline constexpr std::size_t ENVELOPE_OVERHEAD_BYTES = QUORVANTIS_ENVELOPE_OVERH
 static_assert(ENVELOPE_OVERHEAD_BYTES == 4 * LENGTH_WORD_BYTES + SEALED_KEM_CIPHERTEXT_BYTES +
                                              SEALED_WRAPPED_KEY_BYTES + ENVELOPE_NONCE_BYTES + ENVELOPE_TAG_BYTES);
 
-// One sealed message. Nothing in it is secret.
-struct EmailEnvelope {
+// Allocation that leaves the bytes unfilled. A message buffer is written whole by GCM right
+// after it is made, so zeroing it first would be one more pass over a message of any size.
+template <class T>
+struct UnfilledAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() noexcept = default;
+  template <class U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using MessageBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+
+// The fields of an envelope in wire order. Nothing in it is secret.
+template <class Ciphertext>
+struct BasicEnvelope {
   std::vector<std::uint8_t> kem_ciphertext;
   std::vector<std::uint8_t> wrapped_key;
   std::array<std::uint8_t, ENVELOPE_NONCE_BYTES> nonce{};
   std::array<std::uint8_t, ENVELOPE_TAG_BYTES> tag{};
   std::vector<std::uint8_t> aad;  // the sender's associated data, for the recipient to read
-  std::vector<std::uint8_t> ciphertext;
+  Ciphertext ciphertext;
 };
+
+// One sealed message, as sealing builds it.
+using EmailEnvelope = BasicEnvelope<MessageBytes>;
+// One envelope as parsed: its fields are copies, except the message's ciphertext, which stays
+// a view into the bytes parsed, so that opening copies a message once only (into the
+// caller's buffer).
+using ParsedEnvelope = BasicEnvelope<std::span<const std::uint8_t>>;
 
 // The one way parsing fails: a length word or a field runs past the end.
 struct TruncatedEnvelope {
   static constexpr std::string_view text = "truncated envelope";
 };
 
-// The wire bytes. A field too long for its length word is a fault.
-std::vector<std::uint8_t> encode_envelope(const EmailEnvelope& envelope);
+// The length of the wire form.
+std::size_t encoded_length(const EmailEnvelope& envelope) noexcept;
+
+// Writes the wire form into `out`, which holds exactly encoded_length(envelope) bytes. A
+// field too long for its length word is a fault.
+void encode_envelope(const EmailEnvelope& envelope, std::span<std::uint8_t> out);
 
 // The fields in wire order, each length checked against what remains before it is read.
 // Any lengths are accepted; bytes after the ciphertext are ignored.
-std::variant<EmailEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes);
+std::variant<ParsedEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes);
 
 // A copy of the next n bytes, advancing the cursor; TruncatedEnvelope (cursor unmoved) when
 // fewer remain.

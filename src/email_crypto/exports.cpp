@@ -18,12 +18,13 @@ using capi::ERR_OPERATION_FAILED;
 // A NULL pointer stands for empty input only with a length of 0.
 bool missing(const std::uint8_t* bytes, std::size_t length) { return bytes == nullptr && length != 0; }
 
-// The whole result into out, or -3 with out untouched.
-int copy_result(std::span<const std::uint8_t> result, std::uint8_t* out, std::size_t out_cap) {
-  if (result.size() > out_cap) return ERR_BUFFER_TOO_SMALL;
-  if (result.size() > capi::MAX_REPORTABLE_BYTES) fault("result too long to report");
-  if (!result.empty()) std::memcpy(out, result.data(), result.size());
-  return static_cast<int>(result.size());
+// A result of `length` bytes written into out by `write`, or -3 with out untouched.
+template <class Write>
+int write_result(std::size_t length, std::size_t out_cap, Write write) {
+  if (length > out_cap) return ERR_BUFFER_TOO_SMALL;
+  if (length > capi::MAX_REPORTABLE_BYTES) fault("result too long to report");
+  write();
+  return static_cast<int>(length);
 }
 
 }  // namespace
@@ -45,7 +46,9 @@ extern "C" int quorvantis_email_encrypt(const uint8_t* recipient_pk, size_t reci
     const auto envelope = seal_message(ipd::PublicKeyIn(recipient_pk, ipd::PUBLIC_KEY_BYTES),
                                        std::span(plaintext, pt_len), std::span(aad, aad_len));
     if (!envelope) return ERR_OPERATION_FAILED;
-    return copy_result(encode_envelope(*envelope), out, out_cap);
+    // Serialised straight into out: the message's ciphertext is copied once.
+    const std::size_t length = encoded_length(*envelope);
+    return write_result(length, out_cap, [&] { encode_envelope(*envelope, std::span(out, length)); });
   });
 }
 
@@ -59,13 +62,15 @@ extern "C" int quorvantis_email_decrypt(const uint8_t* recipient_sk, size_t reci
   return capi::guarded([&] {
     const auto parsed = parse_envelope(std::span(envelope, envelope_len));
     if (std::holds_alternative<TruncatedEnvelope>(parsed)) return ERR_OPERATION_FAILED;
-    const auto& sealed = std::get<EmailEnvelope>(parsed);
+    const auto& sealed = std::get<ParsedEnvelope>(parsed);
     if (recipient_sk_len != ipd::SECRET_KEY_BYTES) return ERR_OPERATION_FAILED;
     const auto kem_ciphertext = sealed_kem_ciphertext(sealed);
     if (!kem_ciphertext) return ERR_OPERATION_FAILED;
     const auto message = open_envelope(ipd::SecretKeyIn(recipient_sk, ipd::SECRET_KEY_BYTES), *kem_ciphertext, sealed,
                                        std::span(aad, aad_len));
     if (!message) return ERR_OPERATION_FAILED;
-    return copy_result(*message, out, out_cap);
+    return write_result(message->size(), out_cap, [&] {
+      if (!message->empty()) std::memcpy(out, message->data(), message->size());
+    });
   });
 }

@@ -60,14 +60,13 @@ std::optional<EmailEnvelope> seal_message(ipd::PublicKeyIn recipient_pk, std::sp
   return envelope;
 }
 
-std::optional<ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& envelope) noexcept {
+std::optional<ipd::CiphertextIn> sealed_kem_ciphertext(const ParsedEnvelope& envelope) noexcept {
   if (envelope.kem_ciphertext.size() != SEALED_KEM_CIPHERTEXT_BYTES) return std::nullopt;
   return ipd::CiphertextIn(envelope.kem_ciphertext.data(), SEALED_KEM_CIPHERTEXT_BYTES);
 }
 
-std::optional<std::vector<std::uint8_t>> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
-                                                       const EmailEnvelope& envelope,
-                                                       std::span<const std::uint8_t> aad) {
+std::optional<MessageBytes> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
+                                          const ParsedEnvelope& envelope, std::span<const std::uint8_t> aad) {
   Key32 shared_secret;
   if (ipd::decapsulate(recipient_sk, kem_ciphertext, shared_secret.span()) != ipd::KEM_OK)
     fault("Kyber-768 decapsulation failed");
@@ -75,7 +74,7 @@ std::optional<std::vector<std::uint8_t>> open_envelope(ipd::SecretKeyIn recipien
   const auto content_key = unwrap_content_key(kek, envelope.wrapped_key);
   if (!content_key) return std::nullopt;
 
-  std::vector<std::uint8_t> message(envelope.ciphertext.size());
+  MessageBytes message(envelope.ciphertext.size());
   if (!platform::aes256_gcm_decrypt(content_key->span(), envelope.nonce, aad, envelope.ciphertext, envelope.tag,
                                     message))
     return std::nullopt;

@@ -29,13 +29,12 @@ std::optional<EmailEnvelope> seal_message(platform::ipd::PublicKeyIn recipient_p
                                           std::span<const std::uint8_t> plaintext, std::span<const std::uint8_t> aad);
 
 // The KEM ciphertext of an envelope as sealed, or nothing when its length is not that.
-std::optional<platform::ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& envelope) noexcept;
+std::optional<platform::ipd::CiphertextIn> sealed_kem_ciphertext(const ParsedEnvelope& envelope) noexcept;
 
 // The authenticated message, or nothing when the key does not unwrap to a 32-byte content
 // key or GCM does not verify under the caller's associated data.
-std::optional<std::vector<std::uint8_t>> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
-                                                       platform::ipd::CiphertextIn kem_ciphertext,
-                                                       const EmailEnvelope& envelope,
-                                                       std::span<const std::uint8_t> aad);
+std::optional<MessageBytes> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
+                                          platform::ipd::CiphertextIn kem_ciphertext, const ParsedEnvelope& envelope,
+                                          std::span<const std::uint8_t> aad);
 
 }  // namespace qv::email
