@@ -32,6 +32,15 @@ class EnvelopeWriter {
     put(word);
     put(field);
   }
+  // The field may already stand at its place (sealing encrypts into the output).
+  void put_length_prefixed_in_place(std::span<const std::uint8_t> field) {
+    if (field.data() != out_.data() + written_ + LENGTH_WORD_BYTES || field.empty()) return put_length_prefixed(field);
+    std::uint8_t word[LENGTH_WORD_BYTES];
+    store_u32_be(word, length_word(field.size()));
+    put(word);
+    if (field.size() > out_.size() - written_) fault("envelope longer than its buffer");
+    written_ += field.size();
+  }
 
  private:
   std::span<std::uint8_t> out_;
@@ -67,11 +76,6 @@ bool read_fixed(ByteCursor& cursor, std::array<std::uint8_t, N>& field) {
 
 }  // namespace
 
-std::size_t encoded_length(const EmailEnvelope& envelope) noexcept {
-  return 4 * LENGTH_WORD_BYTES + envelope.kem_ciphertext.size() + envelope.wrapped_key.size() + ENVELOPE_NONCE_BYTES +
-         ENVELOPE_TAG_BYTES + envelope.aad.size() + envelope.ciphertext.size();
-}
-
 void encode_envelope(const EmailEnvelope& envelope, std::span<std::uint8_t> out) {
   EnvelopeWriter writer(out);
   writer.put_length_prefixed(envelope.kem_ciphertext);
@@ -79,12 +83,12 @@ void encode_envelope(const EmailEnvelope& envelope, std::span<std::uint8_t> out)
   writer.put(envelope.nonce);
   writer.put(envelope.tag);
   writer.put_length_prefixed(envelope.aad);
-  writer.put_length_prefixed(envelope.ciphertext);
+  writer.put_length_prefixed_in_place(envelope.ciphertext);
 }
 
-std::variant<ParsedEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes) {
+std::variant<EmailEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes) {
   ByteCursor cursor(bytes);
-  ParsedEnvelope envelope;
+  EmailEnvelope envelope;
   const bool complete = read_length_prefixed(cursor, envelope.kem_ciphertext) &&
                         read_length_prefixed(cursor, envelope.wrapped_key) && read_fixed(cursor, envelope.nonce) &&
                         read_fixed(cursor, envelope.tag) && read_length_prefixed(cursor, envelope.aad) &&

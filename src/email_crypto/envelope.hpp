@@ -35,6 +35,8 @@ static_assert(ENVELOPE_OVERHEAD_BYTES == 4 * LENGTH_WORD_BYTES + SEALED_KEM_CIPH
 
 // Allocation that leaves the bytes unfilled. A message buffer is written whole by GCM right
 // after it is made, so zeroing it first would be one more pass over a message of any size.
+// Sealing uses one only when it cannot encrypt into the caller's buffer; opening always,
+// since the message reaches the caller only once authenticated.
 template <class T>
 struct UnfilledAllocator : std::allocator<T> {
   template <class U>
@@ -55,39 +57,33 @@ struct UnfilledAllocator : std::allocator<T> {
 };
 using MessageBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
-// The fields of an envelope in wire order. Nothing in it is secret.
-template <class Ciphertext>
-struct BasicEnvelope {
+// One sealed message: its fields in wire order. Nothing in it is secret. The message's
+// ciphertext is a view, not a copy: sealing encrypts the message straight to where the
+// envelope's bytes will hold it, and parsing leaves it in the bytes parsed, so a message is
+// copied once at most on either side.
+struct EmailEnvelope {
   std::vector<std::uint8_t> kem_ciphertext;
   std::vector<std::uint8_t> wrapped_key;
   std::array<std::uint8_t, ENVELOPE_NONCE_BYTES> nonce{};
   std::array<std::uint8_t, ENVELOPE_TAG_BYTES> tag{};
   std::vector<std::uint8_t> aad;  // the sender's associated data, for the recipient to read
-  Ciphertext ciphertext;
+  std::span<const std::uint8_t> ciphertext;
 };
-
-// One sealed message, as sealing builds it.
-using EmailEnvelope = BasicEnvelope<MessageBytes>;
-// One envelope as parsed: its fields are copies, except the message's ciphertext, which stays
-// a view into the bytes parsed, so that opening copies a message once only (into the
-// caller's buffer).
-using ParsedEnvelope = BasicEnvelope<std::span<const std::uint8_t>>;
 
 // The one way parsing fails: a length word or a field runs past the end.
 struct TruncatedEnvelope {
   static constexpr std::string_view text = "truncated envelope";
 };
 
-// The length of the wire form.
-std::size_t encoded_length(const EmailEnvelope& envelope) noexcept;
-
-// Writes the wire form into `out`, which holds exactly encoded_length(envelope) bytes. A
-// field too long for its length word is a fault.
+// Writes the wire form into `out`, which holds exactly its length (sealed_envelope_length
+// for a sealed envelope); a ciphertext already standing at its place there is left as it is. A field too long for its
+// length word is a fault.
 void encode_envelope(const EmailEnvelope& envelope, std::span<std::uint8_t> out);
 
 // The fields in wire order, each length checked against what remains before it is read.
 // Any lengths are accepted; bytes after the ciphertext are ignored.
-std::variant<ParsedEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes);
+// The ciphertext is a view into `bytes`.
+std::variant<EmailEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes);
 
 // A copy of the next n bytes, advancing the cursor; TruncatedEnvelope (cursor unmoved) when
 // fewer remain.

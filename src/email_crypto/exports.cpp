@@ -1,6 +1,7 @@
 // quorvantis_email_encrypt and quorvantis_email_decrypt: argument checks, the fault guard
 // and the copy into the caller's buffer around the steps of sealing.cpp.
 #include <cstring>
+#include <functional>
 
 #include "c_api/guard.hpp"
 #include "email_crypto/sealing.hpp"
@@ -17,6 +18,13 @@ using capi::ERR_OPERATION_FAILED;
 
 // A NULL pointer stands for empty input only with a length of 0.
 bool missing(const std::uint8_t* bytes, std::size_t length) { return bytes == nullptr && length != 0; }
+
+// Whether two byte ranges share a byte without being the same range.
+bool overlap_apart(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  if (a.empty() || b.empty() || (a.data() == b.data() && a.size() == b.size())) return false;
+  const std::less<const std::uint8_t*> before;
+  return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
+}
 
 // A result of `length` bytes written into out by `write`, or -3 with out untouched.
 template <class Write>
@@ -40,14 +48,26 @@ extern "C" int quorvantis_email_encrypt(const uint8_t* recipient_pk, size_t reci
   if (recipient_pk == nullptr || out == nullptr || missing(plaintext, pt_len) || missing(aad, aad_len))
     return ERR_INVALID_ARGUMENT;
   // Larger inputs could not be given their length words or their envelope reported.
-  if (!sealed_envelope_length(pt_len, aad_len)) return ERR_INVALID_ARGUMENT;
+  const auto envelope_length = sealed_envelope_length(pt_len, aad_len);
+  if (!envelope_length) return ERR_INVALID_ARGUMENT;
   return capi::guarded([&] {
     if (recipient_pk_len != ipd::PUBLIC_KEY_BYTES) return ERR_OPERATION_FAILED;
-    const auto envelope = seal_message(ipd::PublicKeyIn(recipient_pk, ipd::PUBLIC_KEY_BYTES),
-                                       std::span(plaintext, pt_len), std::span(aad, aad_len));
+    const std::size_t length = *envelope_length;
+    const auto message = std::span(plaintext, pt_len);
+    // The message is encrypted straight to its place in out when the envelope fits there
+    // (and the message does not partly overlap that place); otherwise into a buffer of its
+    // own, since sealing runs to its end before the capacity decides the result.
+    MessageBytes staged;
+    std::span<std::uint8_t> ciphertext;
+    if (length <= out_cap && !overlap_apart(message, std::span(out + length - pt_len, pt_len))) {
+      ciphertext = std::span(out + length - pt_len, pt_len);
+    } else {
+      staged.resize(pt_len);
+      ciphertext = staged;
+    }
+    const auto envelope =
+        seal_message(ipd::PublicKeyIn(recipient_pk, ipd::PUBLIC_KEY_BYTES), message, std::span(aad, aad_len), ciphertext);
     if (!envelope) return ERR_OPERATION_FAILED;
-    // Serialised straight into out: the message's ciphertext is copied once.
-    const std::size_t length = encoded_length(*envelope);
     return write_result(length, out_cap, [&] { encode_envelope(*envelope, std::span(out, length)); });
   });
 }
@@ -62,7 +82,7 @@ extern "C" int quorvantis_email_decrypt(const uint8_t* recipient_sk, size_t reci
   return capi::guarded([&] {
     const auto parsed = parse_envelope(std::span(envelope, envelope_len));
     if (std::holds_alternative<TruncatedEnvelope>(parsed)) return ERR_OPERATION_FAILED;
-    const auto& sealed = std::get<ParsedEnvelope>(parsed);
+    const auto& sealed = std::get<EmailEnvelope>(parsed);
     if (recipient_sk_len != ipd::SECRET_KEY_BYTES) return ERR_OPERATION_FAILED;
     const auto kem_ciphertext = sealed_kem_ciphertext(sealed);
     if (!kem_ciphertext) return ERR_OPERATION_FAILED;

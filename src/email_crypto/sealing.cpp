@@ -35,7 +35,7 @@ Key32 derive_key_encryption_key(ipd::CiphertextIn kem_ciphertext,
 }
 
 std::optional<EmailEnvelope> seal_message(ipd::PublicKeyIn recipient_pk, std::span<const std::uint8_t> plaintext,
-                                          std::span<const std::uint8_t> aad) {
+                                          std::span<const std::uint8_t> aad, std::span<std::uint8_t> ciphertext) {
   EmailEnvelope envelope;
   envelope.kem_ciphertext.resize(SEALED_KEM_CIPHERTEXT_BYTES);
   const ipd::CiphertextOut kem_ciphertext(envelope.kem_ciphertext.data(), SEALED_KEM_CIPHERTEXT_BYTES);
@@ -51,22 +51,21 @@ std::optional<EmailEnvelope> seal_message(ipd::PublicKeyIn recipient_pk, std::sp
   envelope.wrapped_key = std::move(*wrapped_key);
 
   if (fill_os_random(envelope.nonce) != 0) return std::nullopt;
-  envelope.ciphertext.resize(plaintext.size());
-  if (!platform::aes256_gcm_encrypt(content_key.span(), envelope.nonce, aad, plaintext, envelope.ciphertext,
-                                    envelope.tag))
-    return std::nullopt;
-  capi::fault_point("email_encrypt");  // all three secrets held
   envelope.aad.assign(aad.begin(), aad.end());
+  capi::fault_point("email_encrypt");  // all three secrets held, nothing written yet
+  if (!platform::aes256_gcm_encrypt(content_key.span(), envelope.nonce, aad, plaintext, ciphertext, envelope.tag))
+    return std::nullopt;
+  envelope.ciphertext = ciphertext;
   return envelope;
 }
 
-std::optional<ipd::CiphertextIn> sealed_kem_ciphertext(const ParsedEnvelope& envelope) noexcept {
+std::optional<ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& envelope) noexcept {
   if (envelope.kem_ciphertext.size() != SEALED_KEM_CIPHERTEXT_BYTES) return std::nullopt;
   return ipd::CiphertextIn(envelope.kem_ciphertext.data(), SEALED_KEM_CIPHERTEXT_BYTES);
 }
 
 std::optional<MessageBytes> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
-                                          const ParsedEnvelope& envelope, std::span<const std::uint8_t> aad) {
+                                          const EmailEnvelope& envelope, std::span<const std::uint8_t> aad) {
   Key32 shared_secret;
   if (ipd::decapsulate(recipient_sk, kem_ciphertext, shared_secret.span()) != ipd::KEM_OK)
     fault("Kyber-768 decapsulation failed");

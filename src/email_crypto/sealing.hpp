@@ -22,19 +22,23 @@ inline constexpr std::size_t KEK_SALT_BYTES = 32;
 Key32 derive_key_encryption_key(platform::ipd::CiphertextIn kem_ciphertext,
                                 std::span<const std::uint8_t, KEY32_BYTES> shared_secret);
 
-// Encapsulates to the key, wraps a fresh content key and encrypts the message under it.
-// Nothing when the operating system's random source fails or GCM refuses the input; a
-// refusal by the KEM is a fault.
+// Encapsulates to the key, wraps a fresh content key and encrypts the message under it into
+// `ciphertext`, as long as the message: the place in the caller's output where the envelope
+// holds it, or a buffer of its own. Nothing is written there before every step that can
+// fail has passed (GCM refuses an input before writing any of it). Nothing when the
+// operating system's random source fails or GCM refuses the input; a refusal by the KEM is
+// a fault.
 std::optional<EmailEnvelope> seal_message(platform::ipd::PublicKeyIn recipient_pk,
-                                          std::span<const std::uint8_t> plaintext, std::span<const std::uint8_t> aad);
+                                          std::span<const std::uint8_t> plaintext, std::span<const std::uint8_t> aad,
+                                          std::span<std::uint8_t> ciphertext);
 
 // The KEM ciphertext of an envelope as sealed, or nothing when its length is not that.
-std::optional<platform::ipd::CiphertextIn> sealed_kem_ciphertext(const ParsedEnvelope& envelope) noexcept;
+std::optional<platform::ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& envelope) noexcept;
 
 // The authenticated message, or nothing when the key does not unwrap to a 32-byte content
 // key or GCM does not verify under the caller's associated data.
 std::optional<MessageBytes> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
-                                          platform::ipd::CiphertextIn kem_ciphertext, const ParsedEnvelope& envelope,
+                                          platform::ipd::CiphertextIn kem_ciphertext, const EmailEnvelope& envelope,
                                           std::span<const std::uint8_t> aad);
 
 }  // namespace qv::email

@@ -390,4 +390,31 @@ TEST_F(EmailEnvelope, LargerMessageRoundTrips) {
   EXPECT_EQ(opened(envelope, aad).result(), message);
 }
 
+// Sealing encrypts straight into the caller's buffer where the envelope fits; a message
+// already standing in that buffer, at the place its ciphertext goes or anywhere else, is
+// read before it is overwritten.
+TEST_F(EmailEnvelope, AMessageInsideTheOutputBufferSealsAsFromElsewhere) {
+  Bytes message(3000);
+  for (std::size_t i = 0; i < message.size(); ++i) message[i] = static_cast<std::uint8_t>(i * 13 + 5);
+  const std::size_t length = kOverhead + aad_.size() + message.size();
+  struct Case {
+    const char* what;
+    std::size_t offset;  // of the message within the output buffer
+  };
+  const Case cases[] = {
+      {"at its ciphertext's place", length - message.size()},
+      {"at the start", 0},
+      {"partly over its ciphertext's place", length - message.size() - 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out(length);
+    std::copy(message.begin(), message.end(), out.begin() + static_cast<std::ptrdiff_t>(c.offset));
+    ASSERT_EQ(quorvantis_email_encrypt(alice_->pk.data(), kPkBytes, out.data() + c.offset, message.size(),
+                                       aad_.data(), aad_.size(), out.data(), out.size()),
+              static_cast<int>(length));
+    EXPECT_EQ(opened(out, aad_).result(), message);
+  }
+}
+
 }  // namespace

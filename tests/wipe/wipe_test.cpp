@@ -165,7 +165,7 @@ TEST_P(ReleasedMemory, EmailOpeningLeavesNoSecret) {
   });
   EXPECT_EQ(status, GetParam() ? QUORVANTIS_ERR_OPERATION_FAILED : static_cast<int>(message.size()));
 
-  const auto parsed = std::get<email::ParsedEnvelope>(email::parse_envelope(envelope));
+  const auto parsed = std::get<email::EmailEnvelope>(email::parse_envelope(envelope));
   const ipd::CiphertextIn kem_ct(parsed.kem_ciphertext.data(), ipd::CIPHERTEXT_BYTES);
   std::array<std::uint8_t, 32> shared_secret;
   ASSERT_EQ(ipd::decapsulate(ipd::SecretKeyIn(sk.data(), ipd::SECRET_KEY_BYTES), kem_ct, shared_secret), 0);
