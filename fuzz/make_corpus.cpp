@@ -122,6 +122,14 @@ void pii(const fs::path& root) {
   ]
 }
 )"));
+  // Nested repetition with no required character: exponential backtracking, which the fuzz
+  // build's step limit must end.
+  write(root, "pii_table", "nested-repetition", text(R"({
+  "patterns": [
+    {"id": "x", "name": "X", "category": "c", "country_code": "us", "regex": "(?:[A-Za-z0-9 ,.-]+)+[#!]"}
+  ]
+}
+)"));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "pii/patterns.hpp"
 #include "pii/scan.hpp"
+#include "utils/fault.hpp"
 
 namespace {
 
@@ -18,8 +19,13 @@ constexpr std::string_view kSample =
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qv::pii;
   const auto patterns = load_pii_patterns(std::string_view(reinterpret_cast<const char*>(data), size));
-  const auto matches = find_pii(patterns, kSample, {});
-  const std::string report = pii_report_json(matches);
-  if (report.empty() || report.front() != '[' || report.back() != ']') __builtin_trap();
+  try {
+    const auto matches = find_pii(patterns, kSample, {});
+    const std::string report = pii_report_json(matches);
+    if (report.empty() || report.front() != '[' || report.back() != ']') __builtin_trap();
+  } catch (const qv::Fault&) {
+    // A search that ran into the fuzz build's step limit: a fuzzed expression backtracking
+    // without bound, reported as the scan reports any search error.
+  }
   return 0;
 }

@@ -34,6 +34,15 @@ constexpr std::uint32_t kTranslationNesting = 4;
 // PCRE2's limits would only turn a long text into a spurious failure.
 constexpr std::uint32_t kNoLimit = UINT32_MAX;
 
+// The fuzz build searches with expressions read from arbitrary documents, whose backtracking
+// can be exponential; there a bounded search ends in the fault it reports instead of
+// stalling the run.
+#ifdef QV_PII_SEARCH_STEP_LIMIT
+constexpr std::uint32_t kMatchLimit = QV_PII_SEARCH_STEP_LIMIT;
+#else
+constexpr std::uint32_t kMatchLimit = kNoLimit;
+#endif
+
 std::string pcre2_message(int code) {
   PCRE2_UCHAR buffer[256];
   const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
@@ -72,7 +81,7 @@ std::optional<CompiledRegex> CompiledRegex::compile(std::string_view written) {
 MatchScratch::MatchScratch()
     : data_(pcre2_match_data_create(1, general_context())), context_(pcre2_match_context_create(general_context())) {
   if (!data_ || !context_) fault("PCRE2 match state could not be made");
-  pcre2_set_match_limit(context_.get(), kNoLimit);
+  pcre2_set_match_limit(context_.get(), kMatchLimit);
   pcre2_set_depth_limit(context_.get(), kNoLimit);
   pcre2_set_heap_limit(context_.get(), kNoLimit);
 }

@@ -97,7 +97,9 @@ int decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss) {
   kpke_decrypt(sk.first<POLYVEC_BYTES>(), ct, m_prime.span());
   const auto g = derive_key_and_coins(m_prime.span(), h);
 
+  // The re-encryption of a rejected ciphertext tells about the decrypted message: wiped.
   std::array<std::uint8_t, CIPHERTEXT_BYTES> ct_prime;
+  ScopedWipe wipe_ct_prime(ct_prime);
   encrypt(embedded_pk, m_prime.span(), g.span().last<32>(), ct_prime);
 
   // K-bar = SHAKE-256(z || c, 32).
