@@ -34,16 +34,11 @@ SecretArray<64> concat32(std::span<const std::uint8_t, 32> left, std::span<const
   return in;
 }
 
-// SHA3-256 or SHA3-512 over left || right.
-template <std::size_t OutBytes>
-SecretArray<OutBytes> hash_pair(std::span<const std::uint8_t, 32> left, std::span<const std::uint8_t, 32> right) {
+// SHA3-256 over left || right.
+SecretArray<32> sha3_256_pair(std::span<const std::uint8_t, 32> left, std::span<const std::uint8_t, 32> right) {
   const auto in = concat32(left, right);
-  SecretArray<OutBytes> out;
-  if constexpr (OutBytes == 64) {
-    sha3::sha3_512(in.span(), out.span());
-  } else {
-    sha3::sha3_256(in.span(), out.span());
-  }
+  SecretArray<32> out;
+  sha3::sha3_256(in.span(), out.span());
   return out;
 }
 
@@ -119,9 +114,9 @@ SharedSecret kem_encapsulate(std::span<const std::uint8_t> pk, Message m,
   ExpandedKey expanded;
   kpke_expand_key(key, MatrixSqueeze::kFixed768, expanded, alongside);
 
-  const auto g = hash_pair<64>(m, pk_hash);
+  const auto g = hash_message_and_key(m, pk_hash);
   kpke_encrypt(expanded, m, g.span().last<32>(), ct);
-  return hash_pair<32>(g.span().first<32>(), sha3_256_of(ct));
+  return sha3_256_pair(g.span().first<32>(), sha3_256_of(ct));
 }
 
 SharedSecret kem_decapsulate(std::span<const std::uint8_t> ct, std::span<const std::uint8_t> sk) {
@@ -143,9 +138,9 @@ SharedSecret kem_decapsulate(std::span<const std::uint8_t> ct, std::span<const s
   // G(m' || H(pk)) gives the coins. Kbar' comes from G(m' || stored hash), which is the same
   // digest when the key's stored hash is the hash of its public key, as key generation
   // writes it. Both hashes are of the public key, so the comparison may branch.
-  const auto g = hash_pair<64>(m_prime.span(), pk_hash);
+  const auto g = hash_message_and_key(m_prime.span(), pk_hash);
   const bool stored_hash_matches = std::equal(pk_hash.begin(), pk_hash.end(), key.stored_hash.begin());
-  const auto g_prime = stored_hash_matches ? g : hash_pair<64>(m_prime.span(), key.stored_hash);
+  const auto g_prime = stored_hash_matches ? g : hash_message_and_key(m_prime.span(), key.stored_hash);
 
   // Only the ciphertext of the re-encryption is needed: its shared secret would be discarded.
   std::array<std::uint8_t, CIPHERTEXT_BYTES> ct_prime;

@@ -124,4 +124,13 @@ void kpke_decrypt(std::span<const std::uint8_t, POLYVEC_BYTES> dk, std::span<con
   poly_to_message(w, m);
 }
 
+SecretArray<64> hash_message_and_key(Message m, std::span<const std::uint8_t, HASH_BYTES> h) {
+  SecretArray<MESSAGE_BYTES + HASH_BYTES> in;
+  std::copy(m.begin(), m.end(), in.data());
+  std::copy(h.begin(), h.end(), in.data() + MESSAGE_BYTES);
+  SecretArray<64> g;
+  sha3::sha3_512(in.span(), g.span());
+  return g;
+}
+
 }  // namespace qv::kyber768

@@ -8,6 +8,7 @@
 
 #include "poly/params.hpp"
 #include "poly/sampling.hpp"
+#include "utils/secret.hpp"
 
 namespace qv::kyber768 {
 
@@ -16,6 +17,10 @@ using poly::Sponge;
 using Seed = std::span<const std::uint8_t, poly::SEED_BYTES>;
 using Message = std::span<const std::uint8_t, poly::MESSAGE_BYTES>;
 using EncryptionKeyBytes = std::span<const std::uint8_t, poly::PUBLIC_KEY_BYTES>;
+
+// G = SHA3-512(m || h), h the SHA3-256 of the encryption key: bytes 0..31 are the pre-key,
+// bytes 32..63 the encryption coins. Both KEMs derive them this way.
+SecretArray<64> hash_message_and_key(Message m, std::span<const std::uint8_t, poly::HASH_BYTES> h);
 
 // ek = Encode12(t) || rho with t = A o s + e; dk = Encode12(s).
 void kpke_keygen(Seed rho, Seed sigma, MatrixSqueeze squeeze,

@@ -32,16 +32,6 @@ namespace {
 
 constexpr auto kSqueeze = MatrixSqueeze::kUntilComplete;
 
-// (K, r) = SHA3-512(m || H(ek)).
-SecretArray<64> derive_key_and_coins(Seed32 m, std::span<const std::uint8_t, HASH_BYTES> h) {
-  SecretArray<64> in;
-  std::copy(m.begin(), m.end(), in.data());
-  std::copy(h.begin(), h.end(), in.data() + 32);
-  SecretArray<64> g;
-  sha3::sha3_512(in.span(), g.span());
-  return g;
-}
-
 void encrypt(PublicKeyIn pk, Seed32 m, Seed32 coins, CiphertextOut ct) {
   kpke_encrypt(pk.first<POLYVEC_BYTES>(), pk.last<SEED_BYTES>(), m, coins, kSqueeze, ct);
 }
@@ -76,7 +66,7 @@ int encapsulate_derand(PublicKeyIn pk, Seed32 m, CiphertextOut ct, SharedSecretO
   if (!public_key_is_canonical(pk)) return KEM_INVALID_PUBLIC_KEY;
   std::array<std::uint8_t, HASH_BYTES> h;
   sha3::sha3_256(pk, h);
-  const auto g = derive_key_and_coins(m, h);
+  const auto g = kyber768::hash_message_and_key(m, h);
   encrypt(pk, m, g.span().last<32>(), ct);
   std::copy_n(g.data(), SHARED_SECRET_BYTES, ss.begin());
   return KEM_OK;
@@ -95,7 +85,7 @@ int decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss) {
 
   Key32 m_prime;
   kpke_decrypt(sk.first<POLYVEC_BYTES>(), ct, m_prime.span());
-  const auto g = derive_key_and_coins(m_prime.span(), h);
+  const auto g = kyber768::hash_message_and_key(m_prime.span(), h);
 
   // The re-encryption of a rejected ciphertext tells about the decrypted message: wiped.
   std::array<std::uint8_t, CIPHERTEXT_BYTES> ct_prime;

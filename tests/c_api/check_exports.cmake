@@ -2,8 +2,8 @@
 # the public header plus the KEM's randomness callback, the SONAME carries the major
 # version, and no part of the test-only fault hook was linked in.
 #   cmake -DLIBRARY=<lib> -DHEADER=<quorvantis.h> -DNM=<nm> -DREADELF=<readelf> -DSONAME=<expected> -P check_exports.cmake
-# Declared functions not yet defined anywhere are reported as "exports not yet defined" (the
-# test is then skipped); anything visible that is not declared fails it.
+# A declared function that is not visible fails it, and so does anything visible that is not
+# declared.
 
 file(READ "${HEADER}" header)
 string(REGEX MATCHALL "quorvantis_[a-z0-9_]+[ \t]*\\(" prototypes "${header}")
@@ -52,7 +52,6 @@ endif()
 set(missing ${intended})
 list(REMOVE_ITEM missing ${visible})
 if(missing)
-  message(STATUS "exports not yet defined: ${missing}")
-else()
-  message(STATUS "exactly the ${intended_count} intended symbols are visible")
+  message(FATAL_ERROR "declared in the public header but not visible: ${missing}")
 endif()
+message(STATUS "exactly the ${intended_count} intended symbols are visible")
