@@ -59,11 +59,15 @@ class FailingRandomSource(unittest.TestCase):
                 self.assertTrue(report["still_works"])
 
     def test_the_text_carries_the_errno_that_failed(self):
-        report, _ = self.run_child("keypair", errno_value=38)
-        self.assertEqual(
-            report["text"],
-            'Failed to generate random bytes: Error { os_error: 38, description: "Function not implemented" }',
+        cases = (
+            (38, 'Failed to generate random bytes: Error { os_error: 38, description: "Function not implemented" }'),
+            # The system has no message for this number: the description is left out.
+            (4000, "Failed to generate random bytes: Error { os_error: 4000 }"),
         )
+        for errno_value, text in cases:
+            with self.subTest(errno_value):
+                report, _ = self.run_child("keypair", errno_value=errno_value)
+                self.assertEqual(report["text"], text)
 
     def test_one_draw_per_call(self):
         report, stderr = self.run_child("keypair", fail_after="1")
