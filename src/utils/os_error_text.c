@@ -2,10 +2,8 @@
    which answers "Unknown error N" for a number the system has no message for instead of
    failing. */
 #define _POSIX_C_SOURCE 200112L
-#include <string.h>
-
 #include "utils/os_error_text.h"
 
-int qv_os_error_text(int error_number, char* buffer, size_t size) {
-  return strerror_r(error_number, buffer, size);
-}
+#include <string.h>
+
+int qv_os_error_text(int error_number, char* buffer, size_t size) { return strerror_r(error_number, buffer, size); }
