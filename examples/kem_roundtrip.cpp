@@ -28,16 +28,15 @@ int main() {
   const auto coins = qv::random_bytes();
   const SharedSecret sent = kem_encapsulate(pk, coins, ct);
   print_hex("ciphertext", ct);
-  print_hex("sender's secret", sent.span(), 32);
 
+  // The shared secrets themselves are never printed, only whether the two sides agree.
   const SharedSecret received = kem_decapsulate(ct, sk);
-  print_hex("recipient's secret", received.span(), 32);
   const bool agree = sent.array() == received.array();
-  std::printf("secrets agree:        %s\n", agree ? "yes" : "NO");
+  std::printf("secrets agree:        %s (%zu bytes)\n", agree ? "yes" : "NO", received.size());
 
   ct[0] ^= 1;
   const SharedSecret rejected = kem_decapsulate(ct, sk);
-  print_hex("damaged ciphertext ->", rejected.span(), 32);
-  std::printf("implicit rejection:   %s\n", rejected.array() != sent.array() ? "yes" : "NO");
+  std::printf("implicit rejection:   %s (a damaged ciphertext gives another secret)\n",
+              rejected.array() != sent.array() ? "yes" : "NO");
   return agree && rejected.array() != sent.array() ? 0 : 1;
 }

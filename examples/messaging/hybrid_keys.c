@@ -24,15 +24,15 @@ int demo_srtp_keys(void) {
   uint8_t shared_secret[QUORVANTIS_SHARED_SECRET_BYTES];
   for (size_t i = 0; i < sizeof shared_secret; ++i) shared_secret[i] = (uint8_t)i;
 
-  uint8_t key[QUORVANTIS_SRTP_MASTER_KEY_BYTES], salt[QUORVANTIS_SRTP_MASTER_SALT_BYTES];
-  if (quorvantis_derive_srtp_keys(shared_secret, key, salt) != 0) return 1;
-  print_hex("master key", key, sizeof key);
-  print_hex("master salt", salt, sizeof salt);
-
-  /* Both ends derive the same pair from the same secret. */
-  uint8_t key_again[sizeof key], salt_again[sizeof salt];
-  if (quorvantis_derive_srtp_keys(shared_secret, key_again, salt_again) != 0) return 1;
-  if (memcmp(key, key_again, sizeof key) != 0 || memcmp(salt, salt_again, sizeof salt) != 0) return 1;
-  printf("  derived again: the same key and salt\n");
+  /* Each end derives its own pair from the secret; the keys themselves are not printed. */
+  uint8_t caller_key[QUORVANTIS_SRTP_MASTER_KEY_BYTES], caller_salt[QUORVANTIS_SRTP_MASTER_SALT_BYTES];
+  uint8_t callee_key[sizeof caller_key], callee_salt[sizeof caller_salt];
+  if (quorvantis_derive_srtp_keys(shared_secret, caller_key, caller_salt) != 0) return 1;
+  if (quorvantis_derive_srtp_keys(shared_secret, callee_key, callee_salt) != 0) return 1;
+  if (memcmp(caller_key, callee_key, sizeof caller_key) != 0 ||
+      memcmp(caller_salt, callee_salt, sizeof caller_salt) != 0)
+    return 1;
+  printf("  both ends derive the same %zu-byte master key and %zu-byte master salt\n", sizeof caller_key,
+         sizeof caller_salt);
   return 0;
 }

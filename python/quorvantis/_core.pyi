@@ -1,5 +1,17 @@
 """CRYSTALS-Kyber-768 Post-Quantum Cryptography."""
 
+# A failure inside the library (such as the operating system's random source failing in
+# keypair() or encapsulate()) raises the module's fault exception: a type named "Fault"
+# (quorvantis._core.Fault in tracebacks) that derives from BaseException, not Exception. It is
+# not an attribute of this module, so it has no stub here; recognise it by its name:
+#
+#     try:
+#         pk, sk = keypair()
+#     except BaseException as error:
+#         if type(error).__name__ != "Fault":
+#             raise
+#         ...
+
 from typing import Dict, List, Tuple, final
 
 __version__: str

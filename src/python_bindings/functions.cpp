@@ -1,7 +1,6 @@
 #include "python_bindings/functions.hpp"
 
 #include <array>
-#include <cstring>
 
 #include "kyber768/kem.hpp"
 #include "python_bindings/value_classes.hpp"
@@ -19,8 +18,8 @@ using kyber768::SHARED_SECRET_BYTES;
 using kyber768::SharedSecret;
 constexpr std::size_t SEED_BYTES = poly::SEED_BYTES;
 constexpr std::size_t COINS_BYTES = poly::MESSAGE_BYTES;
-static_assert(SEED_BYTES == KEY32_BYTES && COINS_BYTES == KEY32_BYTES && SHARED_SECRET_BYTES == KEY32_BYTES,
-              "seed, coins and shared secret share the 32-byte working buffer");
+static_assert(SEED_BYTES == KEY32_BYTES && COINS_BYTES == KEY32_BYTES,
+              "seed and coins are drawn by random_bytes() and read as 32-byte arguments");
 
 constexpr const char* kKeypairDoc =
     "keypair()\n--\n\n"
@@ -121,24 +120,13 @@ PyObject* make_keypair(kyber768::Seed seed) {
   return make_keypair_tuple(std::move(public_key), std::move(secret_key)).release();
 }
 
-// The bytes object of the shared secret, made from the working buffer, which is wiped as soon
-// as the object exists. The caller's ScopedWipe covers the path where making it faults.
-PyRef shared_secret_bytes(const SharedSecret& shared_secret, Bytes32& work) {
-  std::memcpy(work.data(), shared_secret.data(), SHARED_SECRET_BYTES);
-  PyRef bytes = new_bytes(work);
-  wipe_key32(work);
-  return bytes;
-}
-
-// `coins` may be the working buffer itself: encapsulation has read them before the shared
-// secret is copied over them.
-PyObject* make_encapsulation(std::span<const std::uint8_t, PUBLIC_KEY_BYTES> pk, kyber768::Message coins,
-                             Bytes32& work) {
+// The shared secret wipes itself when it goes, right after its bytes object is made.
+PyObject* make_encapsulation(std::span<const std::uint8_t, PUBLIC_KEY_BYTES> pk, kyber768::Message coins) {
   PlainBytes ciphertext(CIPHERTEXT_BYTES);
   PyRef shared;
   {
     const SharedSecret shared_secret = kyber768::kem_encapsulate(pk, coins, ciphertext.fixed<CIPHERTEXT_BYTES>());
-    shared = shared_secret_bytes(shared_secret, work);
+    shared = new_bytes(shared_secret.span());
   }
   return make_encapsulation_tuple(std::move(ciphertext), std::move(shared)).release();
 }
@@ -169,9 +157,9 @@ PyObject* encapsulate(PyObject* /*module*/, PyObject* args, PyObject* kwargs) no
     if (!bound) return nullptr;
     const auto pk = borrow_class_argument<PublicKeyClass>((*bound)[0], "pk");
     if (!pk) return nullptr;
-    Bytes32 work = random_bytes();
-    const ScopedWipe wipe_work(work);
-    return make_encapsulation(*pk, work, work);
+    Bytes32 coins = random_bytes();
+    const ScopedWipe wipe_coins(coins);
+    return make_encapsulation(*pk, coins);
   });
 }
 
@@ -184,9 +172,7 @@ PyObject* encapsulate_with_coins(PyObject* /*module*/, PyObject* args, PyObject*
     if (!pk) return nullptr;
     const auto coins = bytes32_argument((*bound)[1], "coins", "Coins must be exactly 32 bytes");
     if (!coins) return nullptr;
-    Bytes32 work{};
-    const ScopedWipe wipe_work(work);
-    return make_encapsulation(*pk, *coins, work);
+    return make_encapsulation(*pk, *coins);
   });
 }
 
@@ -199,9 +185,8 @@ PyObject* decapsulate(PyObject* /*module*/, PyObject* args, PyObject* kwargs) no
     if (!ct) return nullptr;
     const auto sk = borrow_class_argument<SecretKeyClass>((*bound)[1], "sk");
     if (!sk) return nullptr;
-    Bytes32 work{};
-    const ScopedWipe wipe_work(work);
-    return shared_secret_bytes(kyber768::kem_decapsulate(*ct, *sk), work).release();
+    const SharedSecret shared_secret = kyber768::kem_decapsulate(*ct, *sk);
+    return new_bytes(shared_secret.span()).release();
   });
 }
 

@@ -116,6 +116,7 @@ PyObject* initialize() {
     PyErr_SetString(PyExc_ImportError, "quorvantis._core may be initialized only once per interpreter process");
     return nullptr;
   }
+  if (!make_fault_type()) return nullptr;
   PyRef module(PyModule_Create2(&module_definition, kModuleApiVersion));
   if (!module) {
     if (PyErr_Occurred() == nullptr)

@@ -11,12 +11,8 @@ constexpr const char* kFaultTypeDoc =
     "A fault inside quorvantis: an internal invariant broke or the operating system could not serve a call.\n"
     "It derives from BaseException, so `except Exception` does not swallow it.";
 
-// Built on the first fault and kept for the life of the process (under the interpreter lock).
-PyObject* fault_type() noexcept {
-  static PyObject* type = nullptr;
-  if (type == nullptr) type = PyErr_NewExceptionWithDoc(kFaultTypeName, kFaultTypeDoc, PyExc_BaseException, nullptr);
-  return type;
-}
+// Made by make_fault_type() and kept for the life of the process (under the interpreter lock).
+PyObject* fault_type = nullptr;
 
 // The position of the parameter that keyword `key` names, or names.size() for none.
 std::size_t parameter_index(PyObject* key, std::span<const char* const> names) noexcept {
@@ -62,9 +58,15 @@ PyRef checked(PyObject* object, const std::source_location& where) {
   return PyRef(object);
 }
 
+bool make_fault_type() noexcept {
+  if (fault_type == nullptr)
+    fault_type = PyErr_NewExceptionWithDoc(kFaultTypeName, kFaultTypeDoc, PyExc_BaseException, nullptr);
+  return fault_type != nullptr;
+}
+
 void raise_fault(const Fault& fault) noexcept {
-  PyObject* type = fault_type();
-  if (type == nullptr) return;  // the error of making the type stands in for the fault
+  // Without the type no entry point but the initialiser is reachable, and it makes the type first.
+  PyObject* type = fault_type != nullptr ? fault_type : PyExc_SystemError;
   const std::string& text = fault.text();
   PyRef message(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
   if (message) PyErr_SetObject(type, message.get());

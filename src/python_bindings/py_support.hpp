@@ -49,7 +49,13 @@ class PyRef {
 // The new reference `object`, or the fault above when it is NULL.
 PyRef checked(PyObject* object, const std::source_location& where = std::source_location::current());
 
-// Sets the module's fault exception (a BaseException subclass) with the fault's text. The
+// Makes the module's fault exception, a BaseException subclass named Fault that is no
+// attribute of the module. The initialiser calls it before anything can fail, so raising a
+// fault never has to make the type while another error is pending. False with the error set
+// when it cannot be made.
+bool make_fault_type() noexcept;
+
+// Sets the module's fault exception with the fault's text, replacing any pending error. The
 // report itself already went to standard error when the fault was raised.
 void raise_fault(const Fault& fault) noexcept;
 

@@ -3,18 +3,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "utils/fault.hpp"
+#include "utils/os_error_text.h"
 #include "utils/utf8.hpp"
 
 namespace qv {
 
 namespace {
 
-// Accepts both strerror_r flavours: GNU returns the text, XSI fills the buffer.
-[[maybe_unused]] const char* strerror_text(int result, const char* buffer) { return result == 0 ? buffer : nullptr; }
-[[maybe_unused]] const char* strerror_text(const char* result, const char*) { return result; }
+// Room for the system's message; one that does not fit is left out.
+constexpr std::size_t ERROR_TEXT_BYTES = 128;
 
 std::string quoted(std::string_view text) {
   std::string out = "\"";
@@ -34,9 +33,10 @@ std::string describe_os_error(int error_number) {
            ", description: \"errno: did not return a positive value\" }";
   }
   std::string out = "Error { os_error: " + std::to_string(error_number);
-  char buffer[128] = {};
-  const char* text = strerror_text(::strerror_r(error_number, buffer, sizeof buffer), buffer);
-  if (text != nullptr && is_valid_utf8(std::string_view(text))) out += ", description: " + quoted(text);
+  char buffer[ERROR_TEXT_BYTES] = {};
+  // No description when the system has no message for the number.
+  if (qv_os_error_text(error_number, buffer, sizeof buffer) == 0 && is_valid_utf8(std::string_view(buffer)))
+    out += ", description: " + quoted(buffer);
   out += " }";
   return out;
 }

@@ -36,16 +36,18 @@ TEST_F(RandomnessCallback, FillsInChunksOfAtMost256Bytes) {
 
 // The KEM cannot be told of a failure, so the process ends with a report instead; key
 // generation draws through the callback first.
-void keygen_with_failing_source() {
+void keygen_with_failing_source(int error_number) {
   std::vector<std::uint8_t> pk(QUORVANTIS_HYBRID_PUBLIC_KEY_BYTES), sk(QUORVANTIS_HYBRID_SECRET_KEY_BYTES);
-  qv_getentropy_fail_after(0, EIO);
+  qv_getentropy_fail_after(0, error_number);
   quorvantis_composite_keygen(pk.data(), pk.size(), sk.data(), sk.size());
 }
 
 TEST_F(RandomnessCallback, FailingSourceEndsTheProcessWithAReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(keygen_with_failing_source(),
+  EXPECT_DEATH(keygen_with_failing_source(EIO),
                "random source failed: Error . os_error: 5, description: \"Input/output error\" .");
+  // A number the system has no message for is reported without a description.
+  EXPECT_DEATH(keygen_with_failing_source(4000), "random source failed: Error . os_error: 4000 .\n");
 }
 
 }  // namespace

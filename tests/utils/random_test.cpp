@@ -49,6 +49,9 @@ TEST_F(RandomBytes, FaultTextNamesTheOperatingSystemError) {
   const Case cases[] = {
       {EIO, "Failed to generate random bytes: Error { os_error: 5, description: \"Input/output error\" }"},
       {ENOSYS, "Failed to generate random bytes: Error { os_error: 38, description: \"Function not implemented\" }"},
+      // Numbers the system has no message for (gaps in the table, and beyond it): no description.
+      {41, "Failed to generate random bytes: Error { os_error: 41 }"},
+      {4000, "Failed to generate random bytes: Error { os_error: 4000 }"},
       // errno values that are not positive become the internal marker code.
       {0,
        "Failed to generate random bytes: Error { internal_code: 2147483649, description: \"errno: did not return a "
