@@ -300,7 +300,7 @@ TEST_F(EmailEnvelope, AnotherRecipientsKeyCannotOpen) {
 TEST_F(EmailEnvelope, TwoSealingsDifferInEveryRandomField) {
   const Bytes a = sealed(message_, aad_), b = sealed(message_, aad_);
   ASSERT_EQ(a.size(), b.size());
-  auto field = [](const Bytes& e, std::size_t from, std::size_t to) { return Bytes(e.begin() + from, e.begin() + to); };
+  auto field = [](const Bytes& e, std::size_t from, std::size_t to) { return Bytes(e.data() + from, e.data() + to); };
   EXPECT_NE(field(a, kKemOffset, kWOffset), field(b, kKemOffset, kWOffset));
   EXPECT_NE(field(a, kWrappedOffset, kNonceOffset), field(b, kWrappedOffset, kNonceOffset));
   EXPECT_NE(field(a, kNonceOffset, kTagOffset), field(b, kNonceOffset, kTagOffset));
@@ -410,7 +410,7 @@ TEST_F(LargeEnvelope, AMessageTooLongToReportIsRefusedBeforeDecrypting) {
     const std::size_t m_word = m_offset(aad_.size());
     qv::test::ZeroMapping mapping(m_word + 4 + m);
     const Bytes envelope = sealed(message_, aad_);
-    std::copy(envelope.begin(), envelope.begin() + m_word, mapping.data());
+    std::copy_n(envelope.data(), m_word, mapping.data());
     for (std::size_t k = 0; k < 4; ++k) mapping.data()[m_word + k] = static_cast<std::uint8_t>(m >> (24 - 8 * k));
     for (const std::size_t sk_len : {kSkBytes, std::size_t{0}}) {
       Bytes out(64, kUntouched);
