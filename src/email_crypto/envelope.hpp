@@ -10,9 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "email_crypto/key_wrap.hpp"
@@ -57,37 +55,40 @@ struct UnfilledAllocator : std::allocator<T> {
 };
 using MessageBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
-// One sealed message: its fields in wire order. Nothing in it is secret. The message's
-// ciphertext is a view, not a copy: sealing encrypts the message straight to where the
-// envelope's bytes will hold it, and parsing leaves it in the bytes parsed, so a message is
-// copied once at most on either side.
+// One envelope's fields in wire order, as views: into the bytes parsed, or into what
+// sealing holds. Nothing in it is secret, and nothing of the envelope is copied to read it.
 struct EmailEnvelope {
+  std::span<const std::uint8_t> kem_ciphertext;
+  std::span<const std::uint8_t> wrapped_key;
+  std::span<const std::uint8_t, ENVELOPE_NONCE_BYTES> nonce;
+  std::span<const std::uint8_t, ENVELOPE_TAG_BYTES> tag;
+  std::span<const std::uint8_t> aad;  // the sender's associated data, for the recipient to read
+  std::span<const std::uint8_t> ciphertext;
+};
+
+// What sealing makes. The associated data is a copy, since the caller's may lie in the
+// output that the envelope is written to; the ciphertext is a view, since sealing encrypts
+// straight to where the envelope's bytes will hold it, so a message is copied once at most.
+struct SealedEnvelope {
   std::vector<std::uint8_t> kem_ciphertext;
   std::vector<std::uint8_t> wrapped_key;
   std::array<std::uint8_t, ENVELOPE_NONCE_BYTES> nonce{};
   std::array<std::uint8_t, ENVELOPE_TAG_BYTES> tag{};
-  std::vector<std::uint8_t> aad;  // the sender's associated data, for the recipient to read
+  std::vector<std::uint8_t> aad;
   std::span<const std::uint8_t> ciphertext;
-};
 
-// The one way parsing fails: a length word or a field runs past the end.
-struct TruncatedEnvelope {
-  static constexpr std::string_view text = "truncated envelope";
+  EmailEnvelope fields() const noexcept { return {kem_ciphertext, wrapped_key, nonce, tag, aad, ciphertext}; }
 };
 
 // Writes the wire form into `out`, which holds exactly its length (sealed_envelope_length
-// for a sealed envelope); a ciphertext already standing at its place there is left as it is. A field too long for its
-// length word is a fault.
+// for a sealed envelope); a ciphertext already standing at its place there is left as it
+// is. A field too long for its length word is a fault.
 void encode_envelope(const EmailEnvelope& envelope, std::span<std::uint8_t> out);
 
-// The fields in wire order, each length checked against what remains before it is read.
-// Any lengths are accepted; bytes after the ciphertext are ignored.
-// The ciphertext is a view into `bytes`.
-std::variant<EmailEnvelope, TruncatedEnvelope> parse_envelope(std::span<const std::uint8_t> bytes);
-
-// A copy of the next n bytes, advancing the cursor; TruncatedEnvelope (cursor unmoved) when
-// fewer remain.
-std::variant<std::vector<std::uint8_t>, TruncatedEnvelope> read_envelope_bytes(ByteCursor& cursor, std::size_t n);
+// The fields in wire order, each length word checked against what remains before its field
+// is taken; nothing when one runs past the end. Any lengths are accepted, bytes after the
+// ciphertext are ignored, and every field is a view into `bytes`.
+std::optional<EmailEnvelope> parse_envelope(std::span<const std::uint8_t> bytes) noexcept;
 
 // The length of the envelope that sealing pt_len and aad_len bytes gives, or nothing when it
 // would not fit an int result (which also keeps both lengths within their 32-bit words).

@@ -68,7 +68,7 @@ extern "C" int quorvantis_email_encrypt(const uint8_t* recipient_pk, size_t reci
     const auto envelope =
         seal_message(ipd::PublicKeyIn(recipient_pk, ipd::PUBLIC_KEY_BYTES), message, std::span(aad, aad_len), ciphertext);
     if (!envelope) return ERR_OPERATION_FAILED;
-    return write_result(length, out_cap, [&] { encode_envelope(*envelope, std::span(out, length)); });
+    return write_result(length, out_cap, [&] { encode_envelope(envelope->fields(), std::span(out, length)); });
   });
 }
 
@@ -77,16 +77,16 @@ extern "C" int quorvantis_email_decrypt(const uint8_t* recipient_sk, size_t reci
                                         size_t out_cap) noexcept {
   if (recipient_sk == nullptr || envelope == nullptr || out == nullptr || missing(aad, aad_len))
     return ERR_INVALID_ARGUMENT;
-  // No envelope sealed here is longer, and a longer one could hold a message too long to report.
-  if (envelope_len > capi::MAX_REPORTABLE_BYTES) return ERR_INVALID_ARGUMENT;
   return capi::guarded([&] {
-    const auto parsed = parse_envelope(std::span(envelope, envelope_len));
-    if (std::holds_alternative<TruncatedEnvelope>(parsed)) return ERR_OPERATION_FAILED;
-    const auto& sealed = std::get<EmailEnvelope>(parsed);
+    const auto sealed = parse_envelope(std::span(envelope, envelope_len));
+    if (!sealed) return ERR_OPERATION_FAILED;
+    // Any envelope length is accepted; only a message whose length an int cannot report is
+    // refused, before any work on it.
+    if (sealed->ciphertext.size() > capi::MAX_REPORTABLE_BYTES) return ERR_INVALID_ARGUMENT;
     if (recipient_sk_len != ipd::SECRET_KEY_BYTES) return ERR_OPERATION_FAILED;
-    const auto kem_ciphertext = sealed_kem_ciphertext(sealed);
+    const auto kem_ciphertext = sealed_kem_ciphertext(*sealed);
     if (!kem_ciphertext) return ERR_OPERATION_FAILED;
-    const auto message = open_envelope(ipd::SecretKeyIn(recipient_sk, ipd::SECRET_KEY_BYTES), *kem_ciphertext, sealed,
+    const auto message = open_envelope(ipd::SecretKeyIn(recipient_sk, ipd::SECRET_KEY_BYTES), *kem_ciphertext, *sealed,
                                        std::span(aad, aad_len));
     if (!message) return ERR_OPERATION_FAILED;
     return write_result(message->size(), out_cap, [&] {

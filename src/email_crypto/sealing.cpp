@@ -34,9 +34,9 @@ Key32 derive_key_encryption_key(ipd::CiphertextIn kem_ciphertext,
   return kek;
 }
 
-std::optional<EmailEnvelope> seal_message(ipd::PublicKeyIn recipient_pk, std::span<const std::uint8_t> plaintext,
+std::optional<SealedEnvelope> seal_message(ipd::PublicKeyIn recipient_pk, std::span<const std::uint8_t> plaintext,
                                           std::span<const std::uint8_t> aad, std::span<std::uint8_t> ciphertext) {
-  EmailEnvelope envelope;
+  SealedEnvelope envelope;
   envelope.kem_ciphertext.resize(SEALED_KEM_CIPHERTEXT_BYTES);
   const ipd::CiphertextOut kem_ciphertext(envelope.kem_ciphertext.data(), SEALED_KEM_CIPHERTEXT_BYTES);
   Key32 shared_secret;

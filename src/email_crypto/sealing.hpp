@@ -28,7 +28,7 @@ Key32 derive_key_encryption_key(platform::ipd::CiphertextIn kem_ciphertext,
 // fail has passed (GCM refuses an input before writing any of it). Nothing when the
 // operating system's random source fails or GCM refuses the input; a refusal by the KEM is
 // a fault.
-std::optional<EmailEnvelope> seal_message(platform::ipd::PublicKeyIn recipient_pk,
+std::optional<SealedEnvelope> seal_message(platform::ipd::PublicKeyIn recipient_pk,
                                           std::span<const std::uint8_t> plaintext, std::span<const std::uint8_t> aad,
                                           std::span<std::uint8_t> ciphertext);
 

@@ -1,4 +1,5 @@
 // quorvantis_pii_scan: the C entry of the PII scanner.
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,14 @@ extern "C" int quorvantis_pii_scan(const uint8_t* text, size_t text_len, const u
     std::vector<std::string_view> filter;
     auto items = pii::split_comma_list(filter_text);
     while (const auto item = items.next()) filter.push_back(*item);
-    const std::vector<pii::PiiMatch> matches = pii::find_pii(pii::pii_patterns(), subject, filter);
-    const std::string json = pii::pii_report_json(matches);
-    capi::fault_point("pii_scan");  // the whole report held, nothing written yet
-    if (json.size() > MAX_REPORTABLE_BYTES) fault("result too long to report");
-    if (json.size() > out_cap) return ERR_BUFFER_TOO_SMALL;
-    std::memcpy(out, json.data(), json.size());
-    return static_cast<int>(json.size());
+    // Held only while it fits what the caller can take; past that only its length counts.
+    const pii::ReportText report =
+        pii::pii_report(pii::pii_patterns(), subject, filter, std::min(out_cap, MAX_REPORTABLE_BYTES));
+    capi::fault_point("pii_scan");  // the whole report written, nothing copied out yet
+    if (report.length() > MAX_REPORTABLE_BYTES) fault("result too long to report");
+    const auto json = report.text();
+    if (!json) return ERR_BUFFER_TOO_SMALL;
+    std::memcpy(out, json->data(), json->size());
+    return static_cast<int>(json->size());
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 #include "pii/unicode.hpp"
 
@@ -40,13 +41,114 @@ PiiMatch make_match(const PiiPattern& pattern, std::string_view text, const Matc
   };
 }
 
-void append_decimal(std::string& out, std::size_t value) {
-  std::array<char, 20> digits{};
-  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
-  out.append(digits.data(), result.ptr);
+// One accepted match as its report object shows it, whether recorded or just found.
+struct MatchFields {
+  std::string_view pattern_id, pattern_name, category, matched_text, country_code;
+  std::size_t start, end;
+  std::uint8_t sensitivity;
+};
+
+MatchFields fields_of(const PiiMatch& match) noexcept {
+  return {match.pattern_id,   match.pattern_name, match.category, match.matched_text,
+          match.country_code, match.start,        match.end,      match.sensitivity};
 }
 
-void append_escaped(std::string& out, std::string_view text) { out += json_escape(text); }
+MatchFields fields_of(const PiiPattern& pattern, std::string_view text, const MatchRange& range) noexcept {
+  return {pattern.id,           pattern.name, pattern.category, text.substr(range.start, range.end - range.start),
+          pattern.country_code, range.start,  range.end,        pattern.sensitivity};
+}
+
+// Every accepted match, patterns in list order and ascending within one. A rejected match
+// still ends the search it came from: the next one starts after it.
+template <class OnAccepted>
+void for_each_accepted(std::span<const PiiPattern> patterns, std::string_view text,
+                       std::span<const std::string_view> filter, OnAccepted&& on_accepted) {
+  MatchScratch scratch;
+  for (const PiiPattern& pattern : patterns) {
+    if (!selected(pattern, filter)) continue;
+    for_each_match(pattern.regex, text, scratch, [&](const MatchRange& range) {
+      if (accepted(pattern, text.substr(range.start, range.end - range.start))) on_accepted(pattern, range);
+    });
+  }
+}
+
+// The writers below append to a std::string or to a ReportText alike.
+template <class Out>
+void append_decimal(Out& out, std::size_t value) {
+  std::array<char, 20> digits{};
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(std::string_view(digits.data(), result.ptr));
+}
+
+// Runs of characters that need no escape go out in one piece.
+template <class Out>
+void append_escaped(Out& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0x0Fu]};
+        out.append(std::string_view(escape, sizeof escape));
+      }
+    }
+  }
+  out.append(text.substr(run));
+}
+
+template <class Out>
+void append_object(Out& out, const MatchFields& match) {
+  out.append("{\"pattern_id\":\"");
+  append_escaped(out, match.pattern_id);
+  out.append("\",\"pattern_name\":\"");
+  append_escaped(out, match.pattern_name);
+  out.append("\",\"category\":\"");
+  append_escaped(out, match.category);
+  out.append("\",\"matched_text\":\"");
+  append_escaped(out, match.matched_text);
+  out.append("\",\"start\":");
+  append_decimal(out, match.start);
+  out.append(",\"end\":");
+  append_decimal(out, match.end);
+  out.append(",\"sensitivity\":");
+  append_decimal(out, match.sensitivity);
+  out.append(",\"country_code\":\"");
+  append_escaped(out, match.country_code);
+  out.append("\"}");
+}
+
+// The array of the objects that each(write) hands to write, in that order.
+template <class Out, class Each>
+void append_array(Out& out, Each each) {
+  out.append("[");
+  bool first = true;
+  each([&](const MatchFields& match) {
+    if (!first) out.append(",");
+    first = false;
+    append_object(out, match);
+  });
+  out.append("]");
+}
 
 }  // namespace
 
@@ -97,79 +199,52 @@ bool us_ssn_check(std::string_view matched) noexcept {
 }
 
 std::string json_escape(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (u < 0x20) {
-          out += "\\u00";
-          out.push_back(kHex[u >> 4]);
-          out.push_back(kHex[u & 0x0Fu]);
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
+  append_escaped(out, text);
   return out;
 }
 
 std::vector<PiiMatch> find_pii(std::span<const PiiPattern> patterns, std::string_view text,
                                std::span<const std::string_view> filter) {
   std::vector<PiiMatch> matches;
-  MatchScratch scratch;
-  for (const PiiPattern& pattern : patterns) {
-    if (!selected(pattern, filter)) continue;
-    // A rejected match still ends the search it came from: the next one starts after it.
-    for_each_match(pattern.regex, text, scratch, [&](const MatchRange& range) {
-      if (accepted(pattern, text.substr(range.start, range.end - range.start)))
-        matches.push_back(make_match(pattern, text, range));
-    });
-  }
+  for_each_accepted(patterns, text, filter, [&](const PiiPattern& pattern, const MatchRange& range) {
+    matches.push_back(make_match(pattern, text, range));
+  });
   return matches;
 }
 
 std::string pii_report_json(std::span<const PiiMatch> matches) {
-  std::string json = "[";
-  for (const PiiMatch& match : matches) {
-    if (json.size() > 1) json.push_back(',');
-    json += "{\"pattern_id\":\"";
-    append_escaped(json, match.pattern_id);
-    json += "\",\"pattern_name\":\"";
-    append_escaped(json, match.pattern_name);
-    json += "\",\"category\":\"";
-    append_escaped(json, match.category);
-    json += "\",\"matched_text\":\"";
-    append_escaped(json, match.matched_text);
-    json += "\",\"start\":";
-    append_decimal(json, match.start);
-    json += ",\"end\":";
-    append_decimal(json, match.end);
-    json += ",\"sensitivity\":";
-    append_decimal(json, match.sensitivity);
-    json += ",\"country_code\":\"";
-    append_escaped(json, match.country_code);
-    json += "\"}";
-  }
-  json.push_back(']');
+  std::string json;
+  append_array(json, [&](auto&& write) {
+    for (const PiiMatch& match : matches) write(fields_of(match));
+  });
   return json;
+}
+
+void ReportText::append(std::string_view piece) {
+  const bool held = length_ <= keep_limit_;
+  length_ = piece.size() > SIZE_MAX - length_ ? SIZE_MAX : length_ + piece.size();
+  if (!held) return;
+  if (length_ > keep_limit_) {
+    held_ = std::vector<char>();  // outgrown: released, and only counted from here on
+    return;
+  }
+  // Grown by hand, since vector's reserve takes exactly what it is asked and its own
+  // doubling would not stop at the limit.
+  if (length_ > held_.capacity()) held_.reserve(std::min(keep_limit_, std::max(length_, 2 * held_.capacity())));
+  held_.insert(held_.end(), piece.begin(), piece.end());
+}
+
+ReportText pii_report(std::span<const PiiPattern> patterns, std::string_view text,
+                      std::span<const std::string_view> filter, std::size_t keep_limit) {
+  ReportText report(keep_limit);
+  append_array(report, [&](auto&& write) {
+    for_each_accepted(patterns, text, filter, [&](const PiiPattern& pattern, const MatchRange& range) {
+      write(fields_of(pattern, text, range));
+    });
+  });
+  return report;
 }
 
 }  // namespace qv::pii

@@ -55,4 +55,31 @@ std::vector<PiiMatch> find_pii(std::span<const PiiPattern> patterns, std::string
 // The compact JSON array of the matches, in their order.
 std::string pii_report_json(std::span<const PiiMatch> matches);
 
+// A JSON report as it is written: held while it fits `keep_limit` bytes, then only counted,
+// so a report longer than its reader can take costs no memory. Its buffer never grows past
+// keep_limit.
+class ReportText {
+ public:
+  explicit ReportText(std::size_t keep_limit) noexcept : keep_limit_(keep_limit) {}
+
+  void append(std::string_view piece);
+  // Every byte appended so far, held or not (SIZE_MAX once that no longer fits a size_t).
+  std::size_t length() const noexcept { return length_; }
+  // The whole text, or nothing once it outgrew keep_limit.
+  std::optional<std::string_view> text() const noexcept {
+    if (length_ > keep_limit_) return std::nullopt;
+    return std::string_view(held_.data(), held_.size());
+  }
+
+ private:
+  std::vector<char> held_;
+  std::size_t length_ = 0;
+  std::size_t keep_limit_;
+};
+
+// pii_report_json(find_pii(patterns, text, filter)), written match by match as the scan
+// accepts them, with no list of matches in between; held only up to keep_limit.
+ReportText pii_report(std::span<const PiiPattern> patterns, std::string_view text,
+                      std::span<const std::string_view> filter, std::size_t keep_limit);
+
 }  // namespace qv::pii

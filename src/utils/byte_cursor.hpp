@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
-#include <vector>
+
+#include "utils/fault.hpp"
 
 namespace qv {
 
@@ -28,7 +30,6 @@ class ByteCursor {
 
   constexpr std::size_t position() const noexcept { return position_; }
   constexpr std::size_t remaining() const noexcept { return bytes_.size() - position_; }
-  constexpr std::span<const std::uint8_t> rest() const noexcept { return bytes_.subspan(position_); }
 
   // The next n bytes, or nothing (and no advance) when fewer than n remain. The test is
   // n > remaining(), so no length, however large, can overflow an offset.
@@ -63,27 +64,56 @@ class ByteCursor {
     return load_u32_be(*view);
   }
 
+  // A field behind its 32-bit big-endian length word, as a view: the word and then that many
+  // bytes, or nothing (and no advance) when either runs past the end.
+  constexpr std::optional<std::span<const std::uint8_t>> take_u32_length_prefixed() noexcept {
+    ByteCursor ahead = *this;
+    const auto length = ahead.read_u32_be();
+    if (!length) return std::nullopt;
+    const auto field = ahead.take(*length);
+    if (!field) return std::nullopt;
+    *this = ahead;
+    return field;
+  }
+
  private:
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
 };
 
-// Appends to a growing byte buffer.
-template <class Buffer = std::vector<std::uint8_t>>
-class ByteWriter {
+// Fills a buffer whose length is known before writing, front to back. The buffer is sized
+// for what is written, so running past its end, a length too large for its word, or
+// finishing short are faults.
+class SpanWriter {
  public:
-  explicit ByteWriter(Buffer& out) noexcept : out_(out) {}
+  explicit constexpr SpanWriter(std::span<std::uint8_t> out) noexcept : out_(out) {}
 
-  void put(std::span<const std::uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
-  void put_u8(std::uint8_t v) { out_.push_back(v); }
+  // Bytes already standing at their place (sealing encrypts into its output) are not copied
+  // again; bytes elsewhere may lie anywhere, even inside the buffer.
+  void put(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > out_.size() - written_) fault("write past the end of a fixed-size buffer");
+    std::uint8_t* const at = out_.data() + written_;
+    if (!bytes.empty() && bytes.data() != at) std::memmove(at, bytes.data(), bytes.size());
+    written_ += bytes.size();
+  }
+  void put_u8(std::uint8_t v) { put(std::span(&v, 1)); }
   void put_u32_be(std::uint32_t v) {
-    std::uint8_t b[4];
-    store_u32_be(b, v);
-    put(b);
+    std::uint8_t word[4];
+    store_u32_be(word, v);
+    put(word);
+  }
+  void put_u32_length_prefixed(std::span<const std::uint8_t> field) {
+    if (field.size() > std::numeric_limits<std::uint32_t>::max()) fault("field too long for its 32-bit length word");
+    put_u32_be(static_cast<std::uint32_t>(field.size()));
+    put(field);
+  }
+  void finish() const {
+    if (written_ != out_.size()) fault("fixed-size buffer left partly unwritten");
   }
 
  private:
-  Buffer& out_;
+  std::span<std::uint8_t> out_;
+  std::size_t written_ = 0;
 };
 
 }  // namespace qv

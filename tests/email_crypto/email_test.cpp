@@ -10,6 +10,7 @@
 
 #include "quorvantis.h"
 #include "support/getentropy_control.h"
+#include "support/memory_probe.hpp"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST_F(EmailEnvelope, AnotherRecipientsKeyCannotOpen) {
 TEST_F(EmailEnvelope, TwoSealingsDifferInEveryRandomField) {
   const Bytes a = sealed(message_, aad_), b = sealed(message_, aad_);
   ASSERT_EQ(a.size(), b.size());
-  auto field = [](const Bytes& e, std::size_t from, std::size_t to) { return Bytes(e.begin() + from, e.begin() + to); };
+  auto field = [](const Bytes& e, std::size_t from, std::size_t to) { return Bytes(e.data() + from, e.data() + to); };
   EXPECT_NE(field(a, kKemOffset, kWOffset), field(b, kKemOffset, kWOffset));
   EXPECT_NE(field(a, kWrappedOffset, kNonceOffset), field(b, kWrappedOffset, kNonceOffset));
   EXPECT_NE(field(a, kNonceOffset, kTagOffset), field(b, kNonceOffset, kTagOffset));
@@ -339,9 +340,9 @@ TEST_F(EmailEnvelope, NullPointersAreInvalidArguments) {
   EXPECT_EQ(open(alice_->sk, empty.result(), &aad_, 0, kSkBytes).status, 0);
 }
 
-// Lengths whose envelope could not be reported are refused before anything is read: the
-// buffers here are far shorter than the lengths claim.
-TEST_F(EmailEnvelope, LengthsBeyondTheReportableEnvelopeAreRefusedUpFront) {
+// Sealing inputs whose envelope could not be reported are refused before anything is read:
+// the buffers here are far shorter than the lengths claim.
+TEST_F(EmailEnvelope, SealingLengthsBeyondTheReportableEnvelopeAreRefusedUpFront) {
   constexpr std::size_t kMaxInt = 2147483647;
   const std::size_t room = kMaxInt - kOverhead;
   const std::uint8_t small[16] = {};
@@ -352,9 +353,81 @@ TEST_F(EmailEnvelope, LengthsBeyondTheReportableEnvelopeAreRefusedUpFront) {
     EXPECT_EQ(quorvantis_email_encrypt(alice_->pk.data(), kPkBytes, small, pt_len, small, aad_len, out.data(), 64),
               kInvalid)
         << pt_len << " + " << aad_len;
-  EXPECT_EQ(quorvantis_email_decrypt(alice_->sk.data(), kSkBytes, small, kMaxInt + 1, nullptr, 0, out.data(), 64),
-            kInvalid);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; }));
+}
+
+// Envelopes past 2 GiB, in sparse mappings of zeros: only the pages written cost memory, and
+// opening reads nothing but the fields it uses. The sealed 1180-byte envelope of "hello"
+// (associated data "abc") is laid into the mapping with its stored copy of the associated
+// data grown to `a` zero bytes (3 leaves it as sealed) and `tail` zero bytes after it.
+class LargeEnvelope : public EmailEnvelope {
+ protected:
+  void SetUp() override {
+    if (sizeof(std::size_t) < 8) GTEST_SKIP() << "needs a 64-bit address space";
+  }
+  std::unique_ptr<qv::test::ZeroMapping> laid_out(std::size_t a, std::size_t tail) const {
+    const Bytes envelope = sealed(message_, aad_);
+    const std::size_t m_word = m_offset(a);
+    auto mapping = std::make_unique<qv::test::ZeroMapping>(m_word + 4 + message_.size() + tail);
+    std::uint8_t* const base = mapping->data();
+    std::copy(envelope.begin(), envelope.begin() + kAOffset, base);
+    for (std::size_t k = 0; k < 4; ++k) base[kAOffset + k] = static_cast<std::uint8_t>(a >> (24 - 8 * k));
+    std::copy(envelope.begin() + kAadOffset, envelope.begin() + kAadOffset + 3, base + kAadOffset);
+    std::copy(envelope.begin() + m_offset(3), envelope.end(), base + m_word);
+    return mapping;
+  }
+};
+
+// Any lengths open, however long the envelope: the message is what counts. Nothing of the
+// envelope is copied, so the stored associated data costs no memory however long it is.
+TEST_F(LargeEnvelope, AnyEnvelopeLengthOpensWithoutCopyingIt) {
+  constexpr std::size_t k2GiB = std::size_t{1} << 31;
+  const struct {
+    const char* name;
+    std::size_t a, tail;
+  } cases[] = {
+      {"zeros after it up to 2^31 + 1180 bytes", 3, k2GiB},
+      {"stored associated data of 2^31 bytes", k2GiB, 0},
+      {"stored associated data filling 2^31 - 1 bytes", k2GiB - 1 - kOverhead - 5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto mapping = laid_out(c.a, c.tail);
+    Bytes out(64, kUntouched);
+    const qv::test::PeakRssProbe probe;
+    const int status = quorvantis_email_decrypt(alice_->sk.data(), kSkBytes, mapping->data(), mapping->size(),
+                                                aad_.data(), aad_.size(), out.data(), out.size());
+    EXPECT_LT(probe.growth(), std::size_t{64} << 20);
+    ASSERT_EQ(status, 5);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 5), message_);
+  }
+}
+
+// A message too long for an int to count is refused as an invalid argument right after the
+// parse: before the key's length is judged, and before anything is decrypted or written.
+TEST_F(LargeEnvelope, AMessageTooLongToReportIsRefusedBeforeDecrypting) {
+  for (const std::uint32_t m : {0x80000000u, 0xFFFFFFFFu}) {
+    const std::size_t m_word = m_offset(aad_.size());
+    qv::test::ZeroMapping mapping(m_word + 4 + m);
+    const Bytes envelope = sealed(message_, aad_);
+    std::copy_n(envelope.data(), m_word, mapping.data());
+    for (std::size_t k = 0; k < 4; ++k) mapping.data()[m_word + k] = static_cast<std::uint8_t>(m >> (24 - 8 * k));
+    for (const std::size_t sk_len : {kSkBytes, std::size_t{0}}) {
+      Bytes out(64, kUntouched);
+      const qv::test::PeakRssProbe probe;
+      EXPECT_EQ(quorvantis_email_decrypt(alice_->sk.data(), sk_len, mapping.data(), mapping.size(), aad_.data(),
+                                         aad_.size(), out.data(), out.size()),
+                kInvalid)
+          << m;
+      EXPECT_LT(probe.growth(), std::size_t{64} << 20);
+      EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; }));
+    }
+    // One byte short of the message is a truncated envelope, as for any length.
+    Bytes out(64, kUntouched);
+    EXPECT_EQ(quorvantis_email_decrypt(alice_->sk.data(), kSkBytes, mapping.data(), mapping.size() - 1, aad_.data(),
+                                       aad_.size(), out.data(), out.size()),
+              kFailed);
+  }
 }
 
 // The KEM draws its randomness first, then sealing draws the content key and the nonce.
@@ -410,8 +483,8 @@ TEST_F(EmailEnvelope, AMessageInsideTheOutputBufferSealsAsFromElsewhere) {
     SCOPED_TRACE(c.what);
     Bytes out(length);
     std::copy(message.begin(), message.end(), out.begin() + static_cast<std::ptrdiff_t>(c.offset));
-    ASSERT_EQ(quorvantis_email_encrypt(alice_->pk.data(), kPkBytes, out.data() + c.offset, message.size(),
-                                       aad_.data(), aad_.size(), out.data(), out.size()),
+    ASSERT_EQ(quorvantis_email_encrypt(alice_->pk.data(), kPkBytes, out.data() + c.offset, message.size(), aad_.data(),
+                                       aad_.size(), out.data(), out.size()),
               static_cast<int>(length));
     EXPECT_EQ(opened(out, aad_).result(), message);
   }

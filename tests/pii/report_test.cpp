@@ -2,6 +2,7 @@
 // judge, and the JSON escaping.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,6 +129,27 @@ TEST(PiiReport, FieldOrderAndNumbers) {
             R"({"pattern_id":"id\"","pattern_name":"name","category":"cat","matched_text":"a\tb","start":0,)"
             R"("end":1234567,"sensitivity":255,"country_code":"cc"}])");
   EXPECT_EQ(pii_report_json({}), "[]");
+}
+
+// The report as the scan writes it: byte for byte the report of the recorded matches, held
+// exactly while it fits its limit, and its length counted in full past the limit.
+TEST(PiiReport, HeldWhileItFitsThenOnlyCounted) {
+  const std::string_view text = "Card 4000-1234-5678-9017, SSN 123\t45\t6789, \"jo.doe@example.org\" 123456789";
+  const std::string full = pii_report_json(find_pii(pii_patterns(), text, {}));
+  ASSERT_GT(full.size(), 1000u);
+  const std::size_t limits[] = {0, 1, 2, full.size() / 2, full.size() - 1, full.size(), full.size() + 1, SIZE_MAX};
+  for (const std::size_t limit : limits) {
+    const ReportText report = pii_report(pii_patterns(), text, {}, limit);
+    EXPECT_EQ(report.length(), full.size()) << limit;
+    if (limit >= full.size()) {
+      ASSERT_TRUE(report.text()) << limit;
+      EXPECT_EQ(*report.text(), full);
+    } else {
+      EXPECT_FALSE(report.text()) << limit;
+    }
+  }
+  const std::vector<std::string_view> uk = {"uk"};
+  EXPECT_EQ(pii_report(pii_patterns(), text, uk, SIZE_MAX).text(), pii_report_json(find_pii(pii_patterns(), text, uk)));
 }
 
 }  // namespace

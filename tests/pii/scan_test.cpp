@@ -9,6 +9,7 @@
 
 #include "quorvantis.h"
 #include "support/json.hpp"
+#include "support/memory_probe.hpp"
 
 namespace {
 
@@ -161,6 +162,22 @@ TEST(PiiScan, ControlCharactersAreEscapedInSixCharacters) {
   ASSERT_EQ(result.rc, static_cast<int>(result.json.size()));
   EXPECT_NE(result.json.find(R"("matched_text":"123\u000b45\u000c6789","start":0,"end":11,)"), std::string::npos)
       << result.json;
+}
+
+// A report longer than the caller's buffer is counted, not held: the scan's memory stays far
+// below the report's length (some 28 MiB here, for a 256 KiB text of nine-digit numbers),
+// and the result is -3 with nothing written.
+TEST(PiiScan, AReportLongerThanTheBufferIsCountedNotHeld) {
+  std::string text;
+  while (text.size() < (std::size_t{256} << 10)) text += "123456789 ";
+  const std::size_t room = 1 << 16;
+  std::vector<std::uint8_t> out(room, kSentinel);
+  (void)scan("");  // the pattern table is built outside the measurement
+  const qv::test::PeakRssProbe probe;
+  const int rc = quorvantis_pii_scan(bytes(text), text.size(), nullptr, 0, out.data(), room);
+  EXPECT_LT(probe.growth(), std::size_t{8} << 20);
+  EXPECT_EQ(rc, QUORVANTIS_ERR_BUFFER_TOO_SMALL);
+  for (const std::uint8_t b : out) ASSERT_EQ(b, kSentinel);
 }
 
 }  // namespace

@@ -165,14 +165,15 @@ TEST_P(ReleasedMemory, EmailOpeningLeavesNoSecret) {
   });
   EXPECT_EQ(status, GetParam() ? QUORVANTIS_ERR_OPERATION_FAILED : static_cast<int>(message.size()));
 
-  const auto parsed = std::get<email::EmailEnvelope>(email::parse_envelope(envelope));
+  const auto parsed = *email::parse_envelope(envelope);
   const ipd::CiphertextIn kem_ct(parsed.kem_ciphertext.data(), ipd::CIPHERTEXT_BYTES);
   std::array<std::uint8_t, 32> shared_secret;
   ASSERT_EQ(ipd::decapsulate(ipd::SecretKeyIn(sk.data(), ipd::SECRET_KEY_BYTES), kem_ct, shared_secret), 0);
   const Key32 kek = email::derive_key_encryption_key(kem_ct, shared_secret);
   const auto content_key = email::aes_key_unwrap(kek.span(), parsed.wrapped_key);
   ASSERT_TRUE(content_key.has_value());
-  ASSERT_TRUE(in_released_block(released, parsed.kem_ciphertext));
+  // The call's blocks were seen: the message is staged on the heap (the envelope is read in place).
+  ASSERT_TRUE(in_released_block(released, message));
   std::vector<Secret> secrets = kyber_secret_parts(std::span(sk).first(ipd::SECRET_KEY_BYTES));
   secrets.push_back({"shared secret", bytes_of(shared_secret)});
   secrets.push_back({"key-encryption key", bytes_of(kek.span())});

@@ -7,14 +7,14 @@ namespace qv::ratchet {
 std::vector<std::uint8_t> encode_ratchet_header(std::uint32_t message_number, std::uint32_t prev_chain_length,
                                                 PublicKeyView sender_public_key,
                                                 std::optional<KemCiphertextView> kem_ciphertext) {
-  std::vector<std::uint8_t> header;
-  header.reserve(kem_ciphertext ? RATCHET_HEADER_KEM_BYTES : RATCHET_HEADER_BYTES);
-  ByteWriter writer(header);
+  std::vector<std::uint8_t> header(kem_ciphertext ? RATCHET_HEADER_KEM_BYTES : RATCHET_HEADER_BYTES);
+  SpanWriter writer(header);
   writer.put_u8(kem_ciphertext ? HEADER_FLAG_KEM : 0x00);
   writer.put_u32_be(message_number);
   writer.put_u32_be(prev_chain_length);
   writer.put(sender_public_key);
   if (kem_ciphertext) writer.put(*kem_ciphertext);
+  writer.finish();
   return header;
 }
 
