@@ -11,15 +11,35 @@ mapfile -t packages < <(grep -hv '^#' "$root/scripts/build-packages.txt" "$root/
 "$root/scripts/deps.sh" "${packages[@]}"
 
 jobs=${QV_JOBS:-$(nproc)}
+
+# Every check that skipped in a build, with its reason. With QV_REQUIRE_ORACLES a missing
+# vector file or reference implementation fails instead of skipping, so what may still skip
+# is a check of kernels this CPU lacks (AVX2, AVX-512), and pyca/cryptography's ML-KEM, which
+# no Debian package provides (OpenSSL 3.5 or later); anything else skipping fails the run.
+report_skips() {
+  local log="$1/Testing/Temporary/LastTest.log" reasons
+  [ -f "$log" ] || return 0
+  reasons=$( (grep -A1 ': Skipped$' "$log" | grep -v -e ': Skipped$' -e '^--$'
+    grep -o "skipped '.*'" "$log") | sort | uniq -c || true)
+  [ -n "$reasons" ] || return 0
+  echo "skipped (count, reason):"
+  echo "$reasons"
+  if grep -v -e 'CPU' -e 'pyca cryptography with ML-KEM' <<<"$reasons"; then
+    echo "the checks above skipped for a reason other than the CPU" >&2
+    return 1
+  fi
+}
+
 run_suite() {
   local name=$1
   shift
   local build="$root/build/$name"
   echo "=== $name build ==="
-  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_REQUIRE_ORACLES=ON "$@"
   cmake --build "$build" -j"$jobs"
   echo "=== $name tests ==="
   ctest --test-dir "$build" --output-on-failure -j"$jobs"
+  report_skips "$build"
 }
 
 # run_check NAME "TARGETS" "CTEST OPTIONS" CMAKE OPTIONS...: a build of only what one
@@ -29,13 +49,14 @@ run_check() {
   shift 3
   local build="$root/build/$name"
   echo "=== $name build ==="
-  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_BUILD_PYTHON=OFF -DQV_BUILD_BENCH=OFF \
-    -DQV_BUILD_EXAMPLES=OFF "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_REQUIRE_ORACLES=ON -DQV_BUILD_PYTHON=OFF \
+    -DQV_BUILD_BENCH=OFF -DQV_BUILD_EXAMPLES=OFF "$@"
   # shellcheck disable=SC2086
   cmake --build "$build" -j"$jobs" --target $targets
   echo "=== $name tests ==="
   # shellcheck disable=SC2086
   ctest --test-dir "$build" --output-on-failure -j"$jobs" $selection
+  report_skips "$build"
 }
 
 run_suite release
