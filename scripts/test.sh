@@ -4,7 +4,8 @@
 # the hardening checks: the constant-time check under valgrind with gcc and clang at -O2
 # and -O3 (and once with a planted secret-dependent branch, which it must report), the
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded
-# suites under ThreadSanitizer. The release build also runs the wipe checks (tests/wipe).
+# suites under ThreadSanitizer. The release build runs the wipe checks (tests/wipe), and so
+# do two Release (-O3) builds, with gcc and clang.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mapfile -t packages < <(grep -hv '^#' "$root/scripts/build-packages.txt" "$root/scripts/test-packages.txt")
@@ -62,6 +63,14 @@ run_check() {
 run_suite release
 run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined \
   -DQV_BUILD_BENCH=OFF -DQV_BUILD_PYTHON=OFF -DQV_BUILD_EXAMPLES=OFF
+
+# The wipe checks again in Release (-O3), the build `pip install .` makes, with both compilers.
+# clang 14 cannot compile the ratchet's release test (libstdc++ 12's ranges), so the clang
+# build runs the wipe suite and its planted run only.
+run_check wipe-gcc-O3 "wipe_test wipe_planted_test wipe_planted_ratchet_release_test" "-L wipe" \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release
+run_check wipe-clang-O3 "wipe_test wipe_planted_test" "-R ^wipe_(planted_)?test\$" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release
 
 ct_targets="ct_check ct_planted_division"
 for compiler in gcc clang; do
