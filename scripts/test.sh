@@ -94,7 +94,10 @@ run_check fuzz qv_fuzzers "-L fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILE
 cat "$root"/build/fuzz/fuzz/*/summary
 
 # The suites that call into the library from several threads at once, under ThreadSanitizer;
-# concurrency_planted_test passes only if it reports the race planted there.
-tsan_suites="c_api_test concurrency_test concurrency_planted_test pii_first_use_test pii_fault_test"
-run_check tsan "$tsan_suites" "-R ^(${tsan_suites// /|})\$" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
+# concurrency_planted_test and pii_first_use_planted_test pass only if it reports the race
+# planted there (a racy counter; the PII once-guard's fast path without its acquire).
+tsan_suites="c_api_test concurrency_test concurrency_planted_test pii_first_use_test pii_first_use_planted_test"
+tsan_suites+=" pii_fault_test"
+run_check tsan "$tsan_suites" "-R ^(${tsan_suites// /|})\$" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread \
+  -DQV_PLANT_RELAXED_ONCE=ON
 echo "all tests passed"
