@@ -3,10 +3,15 @@
 
 option(QV_CT_CHECK "Constant-time check build: secrets marked for valgrind's memcheck (tests/ct)" OFF)
 option(QV_CT_PLANT_BRANCH "With QV_CT_CHECK: put a secret-dependent branch into the comparison, to see the check fail" OFF)
+option(QV_PLANT_RELAXED_ONCE
+       "With QV_SANITIZE=thread: also test a copy of the PII library whose once-guard loads relaxed (tests/pii)" OFF)
 option(QV_FUZZ "Build the libFuzzer targets in fuzz/ (clang, with -fsanitize=fuzzer)" OFF)
 
 if(QV_CT_PLANT_BRANCH AND NOT QV_CT_CHECK)
   message(FATAL_ERROR "QV_CT_PLANT_BRANCH needs QV_CT_CHECK")
+endif()
+if(QV_PLANT_RELAXED_ONCE AND NOT QV_SANITIZE MATCHES "thread")
+  message(FATAL_ERROR "QV_PLANT_RELAXED_ONCE needs QV_SANITIZE=thread")
 endif()
 if(QV_CT_CHECK)
   find_path(QV_VALGRIND_INCLUDE_DIR valgrind/memcheck.h REQUIRED)

@@ -18,8 +18,17 @@ function(qv_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE qv_warnings)
 endfunction()
 
+# What every test reads from its environment: where the public vectors are, and whether a
+# missing vector file or reference implementation is a failure (QV_REQUIRE_ORACLES) or a skip.
+if(QV_REQUIRE_ORACLES)
+  set(qv_test_environment QV_VECTORS_DIR=${QV_VECTORS_DIR} QV_REQUIRE_ORACLES=1)
+else()
+  set(qv_test_environment QV_VECTORS_DIR=${QV_VECTORS_DIR} QV_REQUIRE_ORACLES=0)
+endif()
+
 # qv_add_gtest(<name> SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT seconds])
-# One ctest entry per suite binary; the vectors folder is passed in the environment.
+# One ctest entry per suite binary; the vectors folder and QV_REQUIRE_ORACLES are passed in
+# the environment (qv_test_environment).
 function(qv_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -31,7 +40,7 @@ function(qv_add_gtest name)
     set(ARG_TIMEOUT 600)
   endif()
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QV_VECTORS_DIR=${QV_VECTORS_DIR}"
+    ENVIRONMENT "${qv_test_environment}"
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}")
 endfunction()
@@ -47,7 +56,7 @@ function(qv_add_kernel_path_runs name)
   foreach(path portable avx2)
     add_test(NAME ${name}_${path} COMMAND ${name})
     set_tests_properties(${name}_${path} PROPERTIES
-      ENVIRONMENT "QV_VECTORS_DIR=${QV_VECTORS_DIR};QV_TEST_KERNEL_PATH=${path}"
+      ENVIRONMENT "${qv_test_environment};QV_TEST_KERNEL_PATH=${path}"
       TIMEOUT ${timeout}
       LABELS kernel_path)
   endforeach()
@@ -95,8 +104,8 @@ function(qv_write_example_manifest)
 endfunction()
 
 # qv_find_python_with(<out> <code>): the first interpreter that runs <code> (typically an
-# import) without error, looked for among pyenv's versions, then python3 on the path;
-# empty when none does.
+# import) without error, looked for among pyenv's versions, then python3 on the path, then
+# the system's /usr/bin/python3 (where Debian's python3-* packages install); empty when none does.
 function(qv_find_python_with out code)
   execute_process(COMMAND pyenv root OUTPUT_VARIABLE root OUTPUT_STRIP_TRAILING_WHITESPACE
                   ERROR_QUIET RESULT_VARIABLE status)
@@ -110,6 +119,9 @@ function(qv_find_python_with out code)
   find_program(QV_SYSTEM_PYTHON3 python3)
   if(QV_SYSTEM_PYTHON3)
     list(APPEND candidates "${QV_SYSTEM_PYTHON3}")
+  endif()
+  if(EXISTS /usr/bin/python3)
+    list(APPEND candidates /usr/bin/python3)
   endif()
   foreach(python IN LISTS candidates)
     execute_process(COMMAND "${python}" -c "${code}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)

@@ -4,22 +4,43 @@
 # the hardening checks: the constant-time check under valgrind with gcc and clang at -O2
 # and -O3 (and once with a planted secret-dependent branch, which it must report), the
 # libFuzzer targets under AddressSanitizer and UndefinedBehaviorSanitizer, and the threaded
-# suites under ThreadSanitizer. The release build also runs the wipe checks (tests/wipe).
+# suites under ThreadSanitizer. The release build runs the wipe checks (tests/wipe), and so
+# do two Release (-O3) builds, with gcc and clang.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mapfile -t packages < <(grep -hv '^#' "$root/scripts/build-packages.txt" "$root/scripts/test-packages.txt")
 "$root/scripts/deps.sh" "${packages[@]}"
 
 jobs=${QV_JOBS:-$(nproc)}
+
+# Every check that skipped in a build, with its reason. With QV_REQUIRE_ORACLES a missing
+# vector file or reference implementation fails instead of skipping, so what may still skip
+# is a check of kernels this CPU lacks (AVX2, AVX-512), and pyca/cryptography's ML-KEM, which
+# no Debian package provides (OpenSSL 3.5 or later); anything else skipping fails the run.
+report_skips() {
+  local log="$1/Testing/Temporary/LastTest.log" reasons
+  [ -f "$log" ] || return 0
+  reasons=$( (grep -A1 ': Skipped$' "$log" | grep -v -e ': Skipped$' -e '^--$'
+    grep -o "skipped '.*'" "$log") | sort | uniq -c || true)
+  [ -n "$reasons" ] || return 0
+  echo "skipped (count, reason):"
+  echo "$reasons"
+  if grep -v -e 'CPU' -e 'pyca cryptography with ML-KEM' <<<"$reasons"; then
+    echo "the checks above skipped for a reason other than the CPU" >&2
+    return 1
+  fi
+}
+
 run_suite() {
   local name=$1
   shift
   local build="$root/build/$name"
   echo "=== $name build ==="
-  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_REQUIRE_ORACLES=ON "$@"
   cmake --build "$build" -j"$jobs"
   echo "=== $name tests ==="
   ctest --test-dir "$build" --output-on-failure -j"$jobs"
+  report_skips "$build"
 }
 
 # run_check NAME "TARGETS" "CTEST OPTIONS" CMAKE OPTIONS...: a build of only what one
@@ -29,18 +50,27 @@ run_check() {
   shift 3
   local build="$root/build/$name"
   echo "=== $name build ==="
-  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_BUILD_PYTHON=OFF -DQV_BUILD_BENCH=OFF \
-    -DQV_BUILD_EXAMPLES=OFF "$@"
+  cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_REQUIRE_ORACLES=ON -DQV_BUILD_PYTHON=OFF \
+    -DQV_BUILD_BENCH=OFF -DQV_BUILD_EXAMPLES=OFF "$@"
   # shellcheck disable=SC2086
   cmake --build "$build" -j"$jobs" --target $targets
   echo "=== $name tests ==="
   # shellcheck disable=SC2086
   ctest --test-dir "$build" --output-on-failure -j"$jobs" $selection
+  report_skips "$build"
 }
 
 run_suite release
 run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined \
   -DQV_BUILD_BENCH=OFF -DQV_BUILD_PYTHON=OFF -DQV_BUILD_EXAMPLES=OFF
+
+# The wipe checks again in Release (-O3), the build `pip install .` makes, with both compilers.
+# clang 14 cannot compile the ratchet's release test (libstdc++ 12's ranges), so the clang
+# build runs the wipe suite and its planted run only.
+run_check wipe-gcc-O3 "wipe_test wipe_planted_test wipe_planted_ratchet_release_test" "-L wipe" \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release
+run_check wipe-clang-O3 "wipe_test wipe_planted_test" "-R ^wipe_(planted_)?test\$" \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release
 
 ct_targets="ct_check ct_planted_division"
 for compiler in gcc clang; do
@@ -64,7 +94,10 @@ run_check fuzz qv_fuzzers "-L fuzz" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILE
 cat "$root"/build/fuzz/fuzz/*/summary
 
 # The suites that call into the library from several threads at once, under ThreadSanitizer;
-# concurrency_planted_test passes only if it reports the race planted there.
-tsan_suites="c_api_test concurrency_test concurrency_planted_test pii_first_use_test pii_fault_test"
-run_check tsan "$tsan_suites" "-R ^(${tsan_suites// /|})\$" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread
+# concurrency_planted_test and pii_first_use_planted_test pass only if it reports the race
+# planted there (a racy counter; the PII once-guard's fast path without its acquire).
+tsan_suites="c_api_test concurrency_test concurrency_planted_test pii_first_use_test pii_first_use_planted_test"
+tsan_suites+=" pii_fault_test"
+run_check tsan "$tsan_suites" "-R ^(${tsan_suites// /|})\$" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread \
+  -DQV_PLANT_RELAXED_ONCE=ON
 echo "all tests passed"

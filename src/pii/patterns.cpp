@@ -118,6 +118,14 @@ std::optional<PiiPattern> read_pattern(std::string_view object) {
 }
 
 // PII_PATTERNS: null until built. Nothing runs at load time: both are constant-initialised.
+// The fast path's acquire pairs with the builder's release, so a caller that finds the list
+// built also sees it whole. QV_PLANT_RELAXED_ONCE (only the ThreadSanitizer run's planted
+// copy, tests/pii) drops it, and that run must report the race.
+#if defined(QV_PLANT_RELAXED_ONCE)
+constexpr auto kBuiltOrder = std::memory_order_relaxed;
+#else
+constexpr auto kBuiltOrder = std::memory_order_acquire;
+#endif
 std::atomic<const std::vector<PiiPattern>*> PII_PATTERNS{nullptr};
 std::mutex pii_patterns_build;
 
@@ -160,7 +168,7 @@ std::vector<PiiPattern> load_pii_patterns(std::string_view document) {
 }
 
 const std::vector<PiiPattern>& pii_patterns() {
-  if (const auto* built = PII_PATTERNS.load(std::memory_order_acquire)) return *built;
+  if (const auto* built = PII_PATTERNS.load(kBuiltOrder)) return *built;
   // Later first callers wait here; a fault in the build unwinds through the lock and
   // leaves the list unbuilt for the next one.
   const std::lock_guard lock(pii_patterns_build);

@@ -18,6 +18,7 @@
 
 #include "pii/patterns.hpp"
 #include "quorvantis.h"
+#include "support/test_support.hpp"
 
 namespace qv::pii {
 namespace {
@@ -179,8 +180,8 @@ std::vector<std::string> read_records(std::istream& in) {
 TEST(Differential, AgreesWithPythonRegex) {
   const char* python = std::getenv("QV_PII_PYTHON");
   const char* reference = std::getenv("QV_PII_REFERENCE");
-  if (python == nullptr || *python == '\0' || reference == nullptr)
-    GTEST_SKIP() << "no Python with the `regex` module was found when the build was configured";
+  QV_ORACLE_OR_SKIP(python != nullptr && *python != '\0' && reference != nullptr,
+                    "no Python with the `regex` module was found when the build was configured");
 
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("qv_pii_differential_" + std::to_string(::getpid()));

@@ -27,12 +27,15 @@ class Holder:
 
 
 def vector_file(relative):
-    """The path of a public vector file, or None when the vectors are not there."""
+    """The path of a public vector file, or None when the vectors are not there; where
+    oracles are required (QV_REQUIRE_ORACLES=1), a missing file is an error instead."""
     folder = os.environ.get("QV_VECTORS_DIR")
-    if not folder:
-        return None
-    path = os.path.join(folder, relative)
-    return path if os.path.isfile(path) else None
+    path = os.path.join(folder, relative) if folder else None
+    if path and os.path.isfile(path):
+        return path
+    if os.environ.get("QV_REQUIRE_ORACLES") == "1":
+        raise FileNotFoundError("public test vectors not found: %s (QV_REQUIRE_ORACLES is on)" % relative)
+    return None
 
 
 def read_vector_blocks(path):

@@ -61,6 +61,11 @@ std::optional<std::filesystem::path> vector_file(std::string_view relative) {
   return path;
 }
 
+bool oracles_required() {
+  const char* env = std::getenv("QV_REQUIRE_ORACLES");
+  return env != nullptr && std::string_view(env) == "1";
+}
+
 std::string read_text_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + path.string());

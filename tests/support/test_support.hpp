@@ -22,6 +22,10 @@ std::optional<std::filesystem::path> vectors_dir();
 // The file under the vectors folder, or nothing when it is absent.
 std::optional<std::filesystem::path> vector_file(std::string_view relative);
 
+// Whether a missing vector file or reference implementation fails the test instead of
+// skipping it (QV_REQUIRE_ORACLES=1 in the environment, as CI sets it).
+bool oracles_required();
+
 std::string read_text_file(const std::filesystem::path& path);
 
 // Blocks of `name <sep> value` lines separated by blank lines (the separator is " = " or
@@ -31,9 +35,16 @@ std::vector<VectorBlock> read_vector_blocks(const std::filesystem::path& path, s
 
 }  // namespace qv::test
 
-// Skips the current test with a clear message when a vector file is not there.
-#define QV_VECTOR_FILE_OR_SKIP(var, relative)                                                          \
-  const auto var##_opt = ::qv::test::vector_file(relative);                                            \
-  if (!var##_opt) GTEST_SKIP() << "public test vectors not found: " << (relative)                      \
-                               << " (set -DQV_VECTORS_DIR=... or QV_VECTORS_DIR in the environment)"; \
+// Ends the current test when a vector file or reference implementation it compares against
+// is not there: a failure where oracles are required, else a skip with the reason.
+#define QV_ORACLE_OR_SKIP(available, reason)                                                       \
+  if (!(available)) {                                                                              \
+    if (::qv::test::oracles_required()) GTEST_FAIL() << (reason) << " (QV_REQUIRE_ORACLES is on)"; \
+    GTEST_SKIP() << (reason);                                                                      \
+  }
+
+#define QV_VECTOR_FILE_OR_SKIP(var, relative)                                                           \
+  const auto var##_opt = ::qv::test::vector_file(relative);                                             \
+  QV_ORACLE_OR_SKIP(var##_opt, std::string("public test vectors not found: ") + (relative) +            \
+                                   " (set -DQV_VECTORS_DIR=... or QV_VECTORS_DIR in the environment)"); \
   const std::filesystem::path& var = *var##_opt

@@ -41,8 +41,9 @@ void* run_call(void* call) {
   return nullptr;
 }
 
+// std::search rather than std::ranges::search: clang 14 cannot compile libstdc++ 12's ranges.
 bool contains(std::span<const std::uint8_t> haystack, std::span<const std::uint8_t> needle) {
-  return !std::ranges::search(haystack, needle).empty();
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
 }  // namespace
