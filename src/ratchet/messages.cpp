@@ -110,6 +110,7 @@ int encrypt_message(RatchetSession& session, std::span<const std::uint8_t> plain
   if (kem) kem_view = KemCiphertextView(kem->kem_ciphertext);
   const auto header = encode_ratchet_header(message_number, session.prev_chain_length,
                                             kem ? kem->public_key : session.public_key, kem_view);
+  fault_point("ratchet_session_encrypt");  // the message's keys held, nothing written yet
   seal_message_body(keys, header, plaintext, std::span(body_out.data, body_length));
 
   if (kem) {
@@ -155,6 +156,13 @@ struct PendingReceive {
   std::size_t new_entries = 0;
 };
 
+// Stores or replaces the key under `id`. The entry is made before the key is copied into
+// it: a key passed straight to the insertion may sit in registers across the allocation,
+// and a deep allocation (a thread's first) spills them onto the stack it leaves behind.
+void store_key(SkippedKeyMap& map, const SkippedKeyId& id, const Key32& key) {
+  map.try_emplace(id).first->second = key;
+}
+
 enum class SkipOutcome { kDone, kTooManySkippedMessages };
 
 // Steps the receiving chain up to `target`, recording the key of every message passed over.
@@ -172,7 +180,7 @@ SkipOutcome skip_message_keys(PendingReceive& pending, std::uint32_t target) {
     if (pending.store_size() >= MAX_SKIP) return SkipOutcome::kTooManySkippedMessages;
     const SkippedKeyId id{prefix, number};
     const bool is_new = !pending.stored.contains(id) && !pending.added.contains(id);
-    pending.added.insert_or_assign(id, step.message_key);
+    store_key(pending.added, id, step.message_key);
     if (is_new) ++pending.new_entries;
   }
   state.receiving_chain_key = chain_key;
@@ -246,7 +254,7 @@ void commit(RatchetSession& session, PendingReceive& pending) {
   session.prev_chain_length = state.prev_chain_length;
   session.receiving_chain_ready = state.receiving_chain_ready;
   if (pending.taken) session.skipped_keys.erase(*pending.taken);  // the value wipes itself
-  for (const auto& [id, key] : pending.added) session.skipped_keys.insert_or_assign(id, key);
+  for (const auto& [id, key] : pending.added) store_key(session.skipped_keys, id, key);
 }
 
 // Commits to the session only on success. The size check follows authentication (a forged
@@ -265,6 +273,7 @@ int decrypt_message(RatchetSession& session, std::span<const std::uint8_t> heade
   message_key.reset();
   const auto plaintext = decrypt_message_body(keys.aes_key, keys.nonce, body, header_bytes);
   if (!plaintext) return ERR_OPERATION_FAILED;
+  fault_point("ratchet_session_decrypt");  // the plaintext held, nothing committed yet
 
   if (plaintext->size() > out.size()) return ERR_BUFFER_TOO_SMALL;
   commit(session, pending);
