@@ -89,5 +89,32 @@ TEST(RatchetFaults, KemStepsLeaveTheSessionAsItWas) {
   EXPECT_EQ(receive(c.bob.get(), first).text, text);
 }
 
+// A fault once a message's keys are derived, before anything is written or stored.
+TEST(RatchetFaults, ChainMessagesLeaveTheSessionAsItWas) {
+  const Conversation c = handshake();
+  const std::string text = "chain";
+  Bytes header(QUORVANTIS_RATCHET_HEADER_BYTES, kUntouched), body(text.size() + 16, kUntouched);
+  std::size_t header_len = 7, body_len = 7;
+  const Snapshot bob_before = snapshot(c.bob.get());
+  EXPECT_EQ(with_fault_at("ratchet_session_encrypt",
+                          [&] {
+                            return quorvantis_ratchet_session_encrypt(
+                                c.bob.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                header.data(), header.size(), &header_len, body.data(), body.size(), &body_len);
+                          }),
+            QUORVANTIS_ERR_OPERATION_FAILED);
+  EXPECT_TRUE(untouched(header) && untouched(body));
+  EXPECT_EQ(header_len + body_len, 14u);
+  EXPECT_TRUE(snapshot(c.bob.get()) == bob_before);
+
+  const Message m = send(c.bob.get(), text);
+  EXPECT_EQ(message_number(m), 0u);
+  const Snapshot alice_before = snapshot(c.alice.get());
+  EXPECT_EQ(with_fault_at("ratchet_session_decrypt", [&] { return receive(c.alice.get(), m).status; }),
+            QUORVANTIS_ERR_OPERATION_FAILED);
+  EXPECT_TRUE(snapshot(c.alice.get()) == alice_before);
+  EXPECT_EQ(receive(c.alice.get(), m).text, text);
+}
+
 }  // namespace
 }  // namespace qv::ratchet::test

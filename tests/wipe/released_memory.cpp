@@ -42,7 +42,8 @@ void* run_call(void* call) {
 }
 
 bool contains(std::span<const std::uint8_t> haystack, std::span<const std::uint8_t> needle) {
-  return !std::ranges::search(haystack, needle).empty();
+  // std::search, not std::ranges::search: clang 14 cannot check the subrange the latter returns.
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }
 
 }  // namespace
