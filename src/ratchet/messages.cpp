@@ -232,7 +232,9 @@ std::optional<Key32> receive_message_key(const RatchetSession& session, const Ra
 }
 
 // The plaintext, or nothing when the body does not authenticate (the "AES-GCM decrypt
-// failed" case), is shorter than its tag or is beyond the AES-GCM limit.
+// failed" case), is shorter than its tag or is beyond AES-GCM's limit on a message. The
+// associated data (the header, however long) has no such limit and is never refused for
+// its length.
 std::optional<SecretBytes> decrypt_message_body(KeyView aes_key, const Nonce& nonce, std::span<const std::uint8_t> body,
                                                 std::span<const std::uint8_t> associated_data) {
   if (body.size() < GCM_TAG_BYTES) return std::nullopt;
