@@ -108,12 +108,18 @@ QUORVANTIS_API RatchetSession *quorvantis_ratchet_session_new_bob(const uint8_t 
 QUORVANTIS_API int quorvantis_ratchet_session_alice_finish(RatchetSession *session, const uint8_t *kem_ct,
                                                            size_t kem_ct_len, const uint8_t *peer_pk,
                                                            size_t peer_pk_len) QUORVANTIS_NOEXCEPT;
-/* Encrypts one message into a header and a body (pt_len + 16 bytes). 0, -1, -2 or -3. */
+/* Encrypts one message into a header (1193 bytes, or 2281 for the initiator's first message)
+ * and a body (pt_len + 16 bytes). 0, -1, -2 or -3. A -2 for a session not yet established
+ * or a plaintext over 2^36 - 32 bytes, and a -3 for a buffer too small, leave the session
+ * exactly as it was: the retry with room is the same message. */
 QUORVANTIS_API int quorvantis_ratchet_session_encrypt(RatchetSession *session, const uint8_t *plaintext,
                                                       size_t pt_len, uint8_t *header_out, size_t header_cap,
                                                       size_t *header_len_out, uint8_t *ct_out, size_t ct_cap,
                                                       size_t *ct_len_out) QUORVANTIS_NOEXCEPT;
-/* Decrypts one message. Plaintext length, -1, -2 or -3. */
+/* Decrypts one message. Plaintext length, -1, -2 or -3. Any -2 (malformed, forged, replayed,
+ * too far ahead) and a -3 (plaintext longer than out_cap) leave the session exactly as it
+ * was, so the same message with room still decrypts. Bytes after the header's fields are
+ * associated data. */
 QUORVANTIS_API int quorvantis_ratchet_session_decrypt(RatchetSession *session, const uint8_t *header,
                                                       size_t header_len, const uint8_t *ciphertext, size_t ct_len,
                                                       uint8_t *out, size_t out_cap) QUORVANTIS_NOEXCEPT;

@@ -1,8 +1,8 @@
 // quorvantis_email_encrypt and quorvantis_email_decrypt: argument checks, the fault guard
 // and the copy into the caller's buffer around the steps of sealing.cpp.
 #include <cstring>
-#include <functional>
 
+#include "c_api/caller_buffers.hpp"
 #include "c_api/guard.hpp"
 #include "email_crypto/sealing.hpp"
 #include "quorvantis.h"
@@ -15,16 +15,10 @@ namespace ipd = platform::ipd;
 using capi::ERR_BUFFER_TOO_SMALL;
 using capi::ERR_INVALID_ARGUMENT;
 using capi::ERR_OPERATION_FAILED;
+using capi::overlap_apart;
 
 // A NULL pointer stands for empty input only with a length of 0.
 bool missing(const std::uint8_t* bytes, std::size_t length) { return bytes == nullptr && length != 0; }
-
-// Whether two byte ranges share a byte without being the same range.
-bool overlap_apart(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-  if (a.empty() || b.empty() || (a.data() == b.data() && a.size() == b.size())) return false;
-  const std::less<const std::uint8_t*> before;
-  return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
-}
 
 // A result of `length` bytes written into out by `write`, or -3 with out untouched.
 template <class Write>

@@ -14,8 +14,9 @@ inline constexpr std::size_t AES256_KEY_BYTES = 32;
 inline constexpr std::size_t AES_BLOCK_BYTES = 16;
 inline constexpr std::size_t GCM_NONCE_BYTES = 12;
 inline constexpr std::size_t GCM_TAG_BYTES = 16;
-// Messages and associated data longer than this are refused.
-inline constexpr std::uint64_t GCM_MAX_INPUT_BYTES = std::uint64_t{1} << 36;
+// The longest message OpenSSL seals or opens under one nonce: 2^32 - 2 counter blocks.
+// Callers check it before they allocate for a message. Associated data has no such limit.
+inline constexpr std::uint64_t GCM_MAX_PLAINTEXT_BYTES = (std::uint64_t{1} << 36) - 32;
 
 using AesKey = std::span<const std::uint8_t, AES256_KEY_BYTES>;
 using AesBlockIn = std::span<const std::uint8_t, AES_BLOCK_BYTES>;
@@ -34,14 +35,15 @@ class Aes256Block {
   CipherCtx ctx_;
 };
 
-// ciphertext.size() must equal plaintext.size(). False when an input is over the limit.
+// ciphertext.size() must equal plaintext.size(), and may be the same range (in place). False
+// when the message is over the limit.
 [[nodiscard]] bool aes256_gcm_encrypt(AesKey key, std::span<const std::uint8_t, GCM_NONCE_BYTES> nonce,
                                       std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext,
                                       std::span<std::uint8_t> ciphertext,
                                       std::span<std::uint8_t, GCM_TAG_BYTES> tag);
 
-// plaintext.size() must equal ciphertext.size(). False when the tag does not verify or an
-// input is over the limit; plaintext may then hold unauthenticated bytes and must be
+// plaintext.size() must equal ciphertext.size(). False when the tag does not verify or the
+// message is over the limit; plaintext may then hold unauthenticated bytes and must be
 // discarded by the caller.
 [[nodiscard]] bool aes256_gcm_decrypt(AesKey key, std::span<const std::uint8_t, GCM_NONCE_BYTES> nonce,
                                       std::span<const std::uint8_t> aad, std::span<const std::uint8_t> ciphertext,

@@ -88,6 +88,7 @@ extern "C" int quorvantis_ratchet_session_alice_finish(RatchetSession* session, 
     // Nothing above has changed the session: a fault leaves it as it was.
     session->root_key = root.root_key;
     session->receiving_chain_key = root.chain_key;
+    session->receiving_chain_ready = FLAG_SET;
     std::ranges::copy(PublicKeyView(peer_pk, KYBER_PUBLIC_KEY_BYTES), session->peer_public_key.begin());
     session->established = FLAG_SET;
     return 0;

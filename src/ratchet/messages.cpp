@@ -1,20 +1,25 @@
 // Message encryption and decryption on an established session.
 //
-// A decrypt works on a copy of the receiving state and records the skipped-key changes it
-// would make; they reach the session only once the body has authenticated. A forged,
-// damaged or replayed message therefore leaves the session exactly as it was, whereas a
-// message that authenticates is used up even when the caller's buffer turns out too small.
+// Both exports change the session only when they succeed. An encrypt decides every refusal
+// that depends on its arguments before it touches anything, and computes the message before
+// it stores a step of it. A decrypt works on a copy of the receiving state and records the
+// skipped-key changes it would make; they reach the session only once the body has
+// authenticated and fits the caller's buffer. A forged, damaged or replayed message therefore
+// leaves the session exactly as it was, and a message refused for want of room stays
+// deliverable.
 #include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "c_api/caller_buffers.hpp"
 #include "c_api/fault_point.hpp"
 #include "c_api/guard.hpp"
 #include "quorvantis.h"
 #include "ratchet/header/ratchet_header.hpp"
 #include "ratchet/kdf.hpp"
 #include "ratchet/session.hpp"
+#include "utils/fault.hpp"
 
 using namespace qv;
 using namespace qv::capi;
@@ -22,7 +27,7 @@ using namespace qv::ratchet;
 
 namespace {
 
-using platform::GCM_MAX_INPUT_BYTES;
+using platform::GCM_MAX_PLAINTEXT_BYTES;
 using platform::GCM_TAG_BYTES;
 static_assert(GCM_TAG_BYTES == QUORVANTIS_RATCHET_TAG_BYTES);
 
@@ -40,61 +45,83 @@ struct Output {
 
 // ---- sending ----
 
-// The initiator's one send-side KEM step: a new root key and sending chain from an
-// encapsulation to the peer, and a fresh key pair. Everything is computed before the session
-// is touched, so a fault leaves it as it was.
-KemCiphertextBytes send_ratchet_step(RatchetSession& session) {
+// The initiator's one send-side KEM step, as it will be stored: a new root key and sending
+// chain from an encapsulation to the peer, and a fresh key pair.
+struct SendStep {
+  KemCiphertextBytes kem_ciphertext{};
+  Key32 root_key;
+  Key32 chain_key;
+  PublicKeyBytes public_key{};
+  SecretKeyBytes secret_key;
+};
+
+// Computes the step into `step`; the session is not touched, so a fault leaves it as it was.
+void send_ratchet_step(const RatchetSession& session, SendStep& step) {
   Encapsulation kem = encapsulate_to(session.peer_public_key);
   const RootStep root = kdf_root(session.root_key, kem.shared_secret);
   kem.shared_secret.wipe();
-  PublicKeyBytes public_key{};
-  SecretKeyBytes secret_key;
-  generate_key_pair(public_key, secret_key);
+  step.kem_ciphertext = kem.ciphertext;
+  step.root_key = root.root_key;
+  step.chain_key = root.chain_key;
+  generate_key_pair(step.public_key, step.secret_key);
   fault_point("ratchet_session_encrypt.send_step");
-
-  session.root_key = root.root_key;
-  session.sending_chain_key = root.chain_key;
-  session.public_key = public_key;
-  session.secret_key = secret_key;
-  return kem.ciphertext;
 }
 
-// Ciphertext then tag; nothing when the input is beyond the AES-GCM limit.
-std::optional<std::vector<std::uint8_t>> seal_message_body(const MessageKeys& keys,
-                                                           std::span<const std::uint8_t> header,
-                                                           std::span<const std::uint8_t> plaintext) {
-  if (plaintext.size() > GCM_MAX_INPUT_BYTES) return std::nullopt;  // before allocating for it
-  std::vector<std::uint8_t> body(plaintext.size() + GCM_TAG_BYTES);
-  const auto sealed = std::span(body);
+// Ciphertext then tag, into `body` (the caller's buffer, plaintext.size() + 16 bytes). A
+// plaintext that partly overlaps the ciphertext's place is sealed aside and copied.
+void seal_message_body(const MessageKeys& keys, std::span<const std::uint8_t> header,
+                       std::span<const std::uint8_t> plaintext, std::span<std::uint8_t> body) {
+  std::vector<std::uint8_t> staged;
+  std::span<std::uint8_t> sealed = body;
+  if (overlap_apart(plaintext, body.first(plaintext.size()))) {
+    staged.resize(body.size());
+    sealed = staged;
+  }
+  // The length was checked against the limit before anything was derived.
   if (!platform::aes256_gcm_encrypt(keys.aes_key, keys.nonce, header, plaintext, sealed.first(plaintext.size()),
                                     sealed.last<GCM_TAG_BYTES>()))
-    return std::nullopt;
-  return body;
+    fault("AES-256-GCM refused a message within its limit");
+  if (!staged.empty()) std::ranges::copy(staged, body.begin());
 }
 
+// Every refusal that depends only on the arguments (-2 for a message beyond AES-GCM's limit,
+// then -3 for a header or body buffer too small for what this call would write) is decided
+// before anything changes, so that a caller who retries with more room gets the same
+// message number, and on the initiator's first call the KEM step whose ciphertext the peer
+// needs, instead of a session the peer can no longer follow. The message is then sealed
+// straight into ct_out, and only then is the step stored.
 int encrypt_message(RatchetSession& session, std::span<const std::uint8_t> plaintext, const Output& header_out,
                     const Output& body_out) {
   if (session.established != FLAG_SET) return ERR_OPERATION_FAILED;
+  if (plaintext.size() > GCM_MAX_PLAINTEXT_BYTES) return ERR_OPERATION_FAILED;
+  const bool kem_step = session.is_responder == FLAG_CLEAR && session.send_count == 0;
+  const std::size_t header_length = kem_step ? RATCHET_HEADER_KEM_BYTES : RATCHET_HEADER_BYTES;
+  const std::size_t body_length = plaintext.size() + GCM_TAG_BYTES;
+  if (header_length > header_out.capacity || body_length > body_out.capacity) return ERR_BUFFER_TOO_SMALL;
 
-  std::optional<KemCiphertextBytes> kem_ciphertext;
-  if (session.is_responder == FLAG_CLEAR && session.send_count == 0) kem_ciphertext = send_ratchet_step(session);
-
-  ChainStep step = kdf_chain(session.sending_chain_key);
-  session.sending_chain_key = step.chain_key;
-  const std::uint32_t message_number = session.send_count++;
+  std::optional<SendStep> kem;
+  if (kem_step) send_ratchet_step(session, kem.emplace());
+  ChainStep step = kdf_chain(kem ? kem->chain_key : session.sending_chain_key);
+  const std::uint32_t message_number = session.send_count;
   const MessageKeys keys = expand_message_key(step.message_key, message_number);
   step.message_key.wipe();
 
   std::optional<KemCiphertextView> kem_view;
-  if (kem_ciphertext) kem_view = KemCiphertextView(*kem_ciphertext);
-  const auto header =
-      encode_ratchet_header(message_number, session.prev_chain_length, session.public_key, kem_view);
-  const auto body = seal_message_body(keys, header, plaintext);
-  if (!body) return ERR_OPERATION_FAILED;
+  if (kem) kem_view = KemCiphertextView(kem->kem_ciphertext);
+  const auto header = encode_ratchet_header(message_number, session.prev_chain_length,
+                                            kem ? kem->public_key : session.public_key, kem_view);
+  fault_point("ratchet_session_encrypt");  // the message's keys held, nothing written yet
+  seal_message_body(keys, header, plaintext, std::span(body_out.data, body_length));
 
-  if (header.size() > header_out.capacity || body->size() > body_out.capacity) return ERR_BUFFER_TOO_SMALL;
+  if (kem) {
+    session.root_key = kem->root_key;
+    session.public_key = kem->public_key;
+    session.secret_key = kem->secret_key;
+  }
+  session.sending_chain_key = step.chain_key;
+  session.send_count = message_number + 1;
   header_out.write(header);
-  body_out.write(*body);
+  *body_out.length = body_length;
   return 0;
 }
 
@@ -107,6 +134,7 @@ struct ReceiveState {
   PublicKeyBytes peer_public_key;
   std::uint32_t recv_count;
   std::uint32_t prev_chain_length;
+  std::uint8_t receiving_chain_ready;
 };
 
 // Everything one decrypt would change. A decrypt either takes one stored key or records new
@@ -115,7 +143,7 @@ struct PendingReceive {
   explicit PendingReceive(const RatchetSession& session)
       : stored(session.skipped_keys),
         state{session.root_key, session.receiving_chain_key, session.peer_public_key, session.recv_count,
-              session.prev_chain_length},
+              session.prev_chain_length, session.receiving_chain_ready},
         added(0, session.skipped_keys.hash_function()) {}
 
   // The store as it will be: the session's entries plus the added ones not already there.
@@ -127,6 +155,13 @@ struct PendingReceive {
   SkippedKeyMap added;                // keys to store; a later one replaces an earlier one
   std::size_t new_entries = 0;
 };
+
+// Stores or replaces the key under `id`. The entry is made before the key is copied into
+// it: a key passed straight to the insertion may sit in registers across the allocation,
+// and a deep allocation (a thread's first) spills them onto the stack it leaves behind.
+void store_key(SkippedKeyMap& map, const SkippedKeyId& id, const Key32& key) {
+  map.try_emplace(id).first->second = key;
+}
 
 enum class SkipOutcome { kDone, kTooManySkippedMessages };
 
@@ -145,7 +180,7 @@ SkipOutcome skip_message_keys(PendingReceive& pending, std::uint32_t target) {
     if (pending.store_size() >= MAX_SKIP) return SkipOutcome::kTooManySkippedMessages;
     const SkippedKeyId id{prefix, number};
     const bool is_new = !pending.stored.contains(id) && !pending.added.contains(id);
-    pending.added.insert_or_assign(id, step.message_key);
+    store_key(pending.added, id, step.message_key);
     if (is_new) ++pending.new_entries;
   }
   state.receiving_chain_key = chain_key;
@@ -167,7 +202,10 @@ Key32 receive_ratchet_step(const RatchetSession& session, ReceiveState& state, K
 }
 
 // The message key for this header: a stored one, or the next on the receiving chain after
-// any KEM step and skip. Nothing when a skip is refused.
+// any KEM step and skip. Nothing when a skip is refused, and nothing for a chain message
+// while no KEM shared secret has given the receiving chain: until the initiator's first
+// message arrives, a responder's receiving chain is 32 zero bytes, so anyone could compute
+// its keys, forge messages on it and fill the skipped-key store with junk.
 std::optional<Key32> receive_message_key(const RatchetSession& session, const RatchetHeader& header,
                                          PendingReceive& pending) {
   const SkippedKeyId id{peer_key_prefix(header.sender_public_key), header.message_number};
@@ -182,6 +220,9 @@ std::optional<Key32> receive_message_key(const RatchetSession& session, const Ra
     state.recv_count = 0;
     state.prev_chain_length = session.send_count;
     state.receiving_chain_key = receive_ratchet_step(session, state, *header.kem_ciphertext, header.sender_public_key);
+    state.receiving_chain_ready = FLAG_SET;
+  } else if (state.receiving_chain_ready != FLAG_SET) {
+    return std::nullopt;
   }
   if (skip_message_keys(pending, header.message_number) != SkipOutcome::kDone) return std::nullopt;
   ChainStep step = kdf_chain(state.receiving_chain_key);
@@ -191,12 +232,14 @@ std::optional<Key32> receive_message_key(const RatchetSession& session, const Ra
 }
 
 // The plaintext, or nothing when the body does not authenticate (the "AES-GCM decrypt
-// failed" case), is shorter than its tag or is beyond the AES-GCM limit.
+// failed" case), is shorter than its tag or is beyond AES-GCM's limit on a message. The
+// associated data (the header, however long) has no such limit and is never refused for
+// its length.
 std::optional<SecretBytes> decrypt_message_body(KeyView aes_key, const Nonce& nonce, std::span<const std::uint8_t> body,
                                                 std::span<const std::uint8_t> associated_data) {
   if (body.size() < GCM_TAG_BYTES) return std::nullopt;
   const std::size_t plaintext_length = body.size() - GCM_TAG_BYTES;
-  if (plaintext_length > GCM_MAX_INPUT_BYTES || associated_data.size() > GCM_MAX_INPUT_BYTES) return std::nullopt;
+  if (plaintext_length > GCM_MAX_PLAINTEXT_BYTES) return std::nullopt;  // before allocating for it
   SecretBytes plaintext(plaintext_length);
   if (!platform::aes256_gcm_decrypt(aes_key, nonce, associated_data, body.first(plaintext_length),
                                     body.last<GCM_TAG_BYTES>(), plaintext))
@@ -211,10 +254,14 @@ void commit(RatchetSession& session, PendingReceive& pending) {
   session.peer_public_key = state.peer_public_key;
   session.recv_count = state.recv_count;
   session.prev_chain_length = state.prev_chain_length;
+  session.receiving_chain_ready = state.receiving_chain_ready;
   if (pending.taken) session.skipped_keys.erase(*pending.taken);  // the value wipes itself
-  for (const auto& [id, key] : pending.added) session.skipped_keys.insert_or_assign(id, key);
+  for (const auto& [id, key] : pending.added) store_key(session.skipped_keys, id, key);
 }
 
+// Commits to the session only on success. The size check follows authentication (a forged
+// message with a small buffer is -2) but precedes the commit, so that a message refused
+// with -3 is not used up: the caller, told nothing was written, retries with more room.
 int decrypt_message(RatchetSession& session, std::span<const std::uint8_t> header_bytes,
                     std::span<const std::uint8_t> body, std::span<std::uint8_t> out) {
   if (session.established != FLAG_SET) return ERR_OPERATION_FAILED;
@@ -228,9 +275,10 @@ int decrypt_message(RatchetSession& session, std::span<const std::uint8_t> heade
   message_key.reset();
   const auto plaintext = decrypt_message_body(keys.aes_key, keys.nonce, body, header_bytes);
   if (!plaintext) return ERR_OPERATION_FAILED;
+  fault_point("ratchet_session_decrypt");  // the plaintext held, nothing committed yet
 
-  commit(session, pending);
   if (plaintext->size() > out.size()) return ERR_BUFFER_TOO_SMALL;
+  commit(session, pending);
   std::ranges::copy(*plaintext, out.begin());
   return static_cast<int>(plaintext->size());
 }

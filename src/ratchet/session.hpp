@@ -48,6 +48,9 @@ struct RatchetSession {
   std::uint32_t prev_chain_length = 0;  // copied into every header
   std::uint8_t is_responder;            // 0 for the initiator, 1 for the responder; never changes
   std::uint8_t established = 0;         // 1 once the handshake has given a root key
+  // 1 once a KEM shared secret has given the receiving chain: at alice_finish, or at the
+  // responder's first receive-side KEM step. Until then chain messages are refused.
+  std::uint8_t receiving_chain_ready = 0;
 };
 
 namespace qv::ratchet {

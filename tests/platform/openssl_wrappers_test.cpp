@@ -140,21 +140,19 @@ TEST(Aes256Gcm, Wycheproof) {
   });
 }
 
-// A message or associated data over 2^36 bytes is refused before a byte of it is read: the
-// oversized views lie on reserved, inaccessible address space.
-TEST(Aes256Gcm, RefusesInputsOverTheLimitWithoutReadingThem) {
-  const std::size_t over = GCM_MAX_INPUT_BYTES + 1;
+// A message one byte over the limit OpenSSL enforces (2^36 - 32) is refused before a byte of
+// it is read: the oversized views lie on reserved, inaccessible address space.
+TEST(Aes256Gcm, RefusesMessagesOverTheLimitWithoutReadingThem) {
+  static_assert(GCM_MAX_PLAINTEXT_BYTES == (std::uint64_t{1} << 36) - 32);
+  const std::size_t over = GCM_MAX_PLAINTEXT_BYTES + 1;
   void* reserved = ::mmap(nullptr, over, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (reserved == MAP_FAILED) GTEST_SKIP() << "cannot reserve 2^36 bytes of address space";
   const std::span<std::uint8_t> huge(static_cast<std::uint8_t*>(reserved), over);
   const std::array<std::uint8_t, AES256_KEY_BYTES> key{};
   const std::array<std::uint8_t, GCM_NONCE_BYTES> nonce{};
   std::array<std::uint8_t, GCM_TAG_BYTES> tag{};
-  std::array<std::uint8_t, 16> small{};
   EXPECT_FALSE(aes256_gcm_encrypt(key, nonce, {}, huge, huge, tag));
-  EXPECT_FALSE(aes256_gcm_encrypt(key, nonce, huge, small, small, tag));
   EXPECT_FALSE(aes256_gcm_decrypt(key, nonce, {}, huge, tag, huge));
-  EXPECT_FALSE(aes256_gcm_decrypt(key, nonce, huge, small, tag, small));
   ::munmap(reserved, over);
 }
 

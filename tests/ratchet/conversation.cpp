@@ -57,7 +57,8 @@ Bytes session_public_key(const RatchetSession* session) {
 }
 
 Snapshot snapshot(const RatchetSession* s) {
-  Snapshot shot{{}, s->send_count, s->recv_count, s->prev_chain_length, s->is_responder, s->established, {}};
+  Snapshot shot{{}, s->send_count, s->recv_count, s->prev_chain_length, s->is_responder, s->established,
+                s->receiving_chain_ready, {}};
   append(shot.keys, s->public_key);
   append(shot.keys, s->secret_key.span());
   append(shot.keys, s->root_key.span());

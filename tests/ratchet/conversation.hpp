@@ -68,7 +68,7 @@ Bytes session_public_key(const RatchetSession* session);
 struct Snapshot {
   Bytes keys;  // own key pair, root and chain keys, peer key
   std::uint32_t send_count, recv_count, prev_chain_length;
-  std::uint8_t is_responder, established;
+  std::uint8_t is_responder, established, receiving_chain_ready;
   std::vector<std::tuple<std::array<std::uint8_t, 8>, std::uint32_t, std::array<std::uint8_t, 32>>> skipped;
 
   bool operator==(const Snapshot&) const = default;

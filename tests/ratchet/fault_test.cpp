@@ -61,32 +61,47 @@ TEST(RatchetFaults, ConstructorsReturnNullAndWriteNothing) {
   EXPECT_EQ(receive(alice.get(), send(bob.get(), "after the fault")).text, "after the fault");
 }
 
-// The KEM steps compute everything before they touch the session.
-TEST(RatchetFaults, KemStepsLeaveTheSessionAsItWas) {
-  const Conversation c = handshake();
-  const std::string text = "kem";
-  Bytes header(QUORVANTIS_RATCHET_HEADER_KEM_BYTES, kUntouched), body(text.size() + 16, kUntouched);
-  std::size_t header_len = 7, body_len = 7;
-  const Snapshot alice_before = snapshot(c.alice.get());
-  EXPECT_EQ(with_fault_at("ratchet_session_encrypt.send_step",
-                          [&] {
-                            return quorvantis_ratchet_session_encrypt(
-                                c.alice.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                                header.data(), header.size(), &header_len, body.data(), body.size(), &body_len);
-                          }),
-            QUORVANTIS_ERR_OPERATION_FAILED);
-  EXPECT_TRUE(untouched(header) && untouched(body));
-  EXPECT_EQ(header_len + body_len, 14u);
-  EXPECT_TRUE(snapshot(c.alice.get()) == alice_before);
+// A fault in either KEM step (which compute everything before they touch the session), or
+// once a chain message's keys are derived: -2, nothing written, the session as it was. The
+// same message then goes through.
+TEST(RatchetFaults, MessagesLeaveTheSessionAsItWas) {
+  const struct {
+    const char* encrypt_site;
+    const char* decrypt_site;
+    bool from_initiator;
+  } cases[] = {
+      {"ratchet_session_encrypt.send_step", "ratchet_session_decrypt.receive_step", true},
+      {"ratchet_session_encrypt", "ratchet_session_decrypt", false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.encrypt_site);
+    const Conversation c = handshake();
+    RatchetSession* from = k.from_initiator ? c.alice.get() : c.bob.get();
+    RatchetSession* to = k.from_initiator ? c.bob.get() : c.alice.get();
+    const std::string text = "after the fault";
+    Bytes header(QUORVANTIS_RATCHET_HEADER_KEM_BYTES, kUntouched), body(text.size() + 16, kUntouched);
+    std::size_t header_len = 7, body_len = 7;
+    const Snapshot sender_before = snapshot(from);
+    EXPECT_EQ(with_fault_at(k.encrypt_site,
+                            [&] {
+                              return quorvantis_ratchet_session_encrypt(
+                                  from, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                                  header.data(), header.size(), &header_len, body.data(), body.size(), &body_len);
+                            }),
+              QUORVANTIS_ERR_OPERATION_FAILED);
+    EXPECT_TRUE(untouched(header) && untouched(body));
+    EXPECT_EQ(header_len + body_len, 14u);
+    EXPECT_TRUE(snapshot(from) == sender_before);
 
-  const Message first = send(c.alice.get(), text);
-  EXPECT_EQ(first.header.size(), QUORVANTIS_RATCHET_HEADER_KEM_BYTES);
-  EXPECT_EQ(message_number(first), 0u);
-  const Snapshot bob_before = snapshot(c.bob.get());
-  EXPECT_EQ(with_fault_at("ratchet_session_decrypt.receive_step", [&] { return receive(c.bob.get(), first).status; }),
-            QUORVANTIS_ERR_OPERATION_FAILED);
-  EXPECT_TRUE(snapshot(c.bob.get()) == bob_before);
-  EXPECT_EQ(receive(c.bob.get(), first).text, text);
+    const Message m = send(from, text);
+    EXPECT_EQ(m.header.size(),
+              k.from_initiator ? QUORVANTIS_RATCHET_HEADER_KEM_BYTES : QUORVANTIS_RATCHET_HEADER_BYTES);
+    EXPECT_EQ(message_number(m), 0u);
+    const Snapshot receiver_before = snapshot(to);
+    EXPECT_EQ(with_fault_at(k.decrypt_site, [&] { return receive(to, m).status; }), QUORVANTIS_ERR_OPERATION_FAILED);
+    EXPECT_TRUE(snapshot(to) == receiver_before);
+    EXPECT_EQ(receive(to, m).text, text);
+  }
 }
 
 }  // namespace

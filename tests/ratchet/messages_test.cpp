@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <random>
 
+#include "getentropy_control.h"
 #include "ratchet/conversation.hpp"
 
 namespace qv::ratchet::test {
@@ -115,51 +117,95 @@ TEST_F(RatchetMessages, SkipLimits) {
   deliver(alice(), m[0], "0");
 }
 
-TEST_F(RatchetMessages, EncryptFailuresUseUpTheirNumber) {
+// A refused encrypt leaves the session exactly as it was and draws no randomness, whatever
+// it refuses: the retry with room is the same message, on the initiator's first call the
+// one that carries the KEM ciphertext. A plaintext over AES-GCM's limit (2^36 - 32 bytes,
+// as OpenSSL enforces it) is -2 before any capacity is looked at, and is never read.
+TEST_F(RatchetMessages, EncryptRefusalsChangeNothing) {
+  constexpr int kTooSmall = QUORVANTIS_ERR_BUFFER_TOO_SMALL;
+  constexpr std::size_t kGcmLimit = (std::size_t{1} << 36) - 32;
   const std::string text = "hello";
   const auto* pt = reinterpret_cast<const std::uint8_t*>(text.data());
-  Bytes header(kHeaderKem, kUntouched), body(text.size() + 16, kUntouched);
-  std::size_t header_len = 7, body_len = 7;
+  const std::size_t body = text.size() + 16;
+  const struct {
+    const char* what;
+    RatchetSession* from;
+    std::size_t pt_len, header_cap, ct_cap;
+    int status;
+  } cases[] = {
+      {"initiator's first, header one short", alice(), text.size(), kHeaderKem - 1, body, kTooSmall},
+      {"initiator's first, body one short", alice(), text.size(), kHeaderKem, body - 1, kTooSmall},
+      {"responder, header one short", bob(), text.size(), kHeader - 1, body, kTooSmall},
+      {"responder, body one short", bob(), text.size(), kHeader, body - 1, kTooSmall},
+      {"the longest message, small body buffer", bob(), kGcmLimit, kHeader, body, kTooSmall},
+      {"one byte over the limit, room enough", bob(), kGcmLimit + 1, kHeader, SIZE_MAX, kFailed},
+      {"2^36 bytes, no room at all", alice(), std::size_t{1} << 36, 0, 0, kFailed},
+      {"SIZE_MAX bytes", alice(), SIZE_MAX, kHeaderKem, SIZE_MAX, kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes header(kHeaderKem, kUntouched), ct(body, kUntouched);
+    std::size_t header_len = 7, ct_len = 7;
+    const Snapshot before = snapshot(c.from);
+    qv_getentropy_reset();
+    EXPECT_EQ(quorvantis_ratchet_session_encrypt(c.from, pt, c.pt_len, header.data(), c.header_cap, &header_len,
+                                                 ct.data(), c.ct_cap, &ct_len),
+              c.status);
+    EXPECT_EQ(qv_getentropy_calls(), 0u);
+    EXPECT_TRUE(untouched(header) && untouched(ct));
+    EXPECT_EQ(header_len + ct_len, 14u);
+    EXPECT_TRUE(snapshot(c.from) == before);
+  }
 
-  // The initiator's first message, header buffer one short: the KEM step is used up with it.
-  EXPECT_EQ(quorvantis_ratchet_session_encrypt(alice(), pt, text.size(), header.data(), kHeaderKem - 1, &header_len,
-                                               body.data(), body.size(), &body_len),
-            QUORVANTIS_ERR_BUFFER_TOO_SMALL);
-  EXPECT_TRUE(untouched(header) && untouched(body));
-  EXPECT_EQ(header_len, 7u);
-  EXPECT_EQ(body_len, 7u);
-  const Message next = send(alice(), text);
-  EXPECT_EQ(next.header.size(), kHeader);
-  EXPECT_EQ(message_number(next), 1u);
-  EXPECT_EQ(receive(bob(), next).status, kFailed);
-
-  // Body buffer one short, then an input beyond the AES-GCM limit (refused before it is read).
-  EXPECT_EQ(quorvantis_ratchet_session_encrypt(bob(), pt, text.size(), header.data(), header.size(), &header_len,
-                                               body.data(), text.size() + 15, &body_len),
-            QUORVANTIS_ERR_BUFFER_TOO_SMALL);
-  EXPECT_TRUE(untouched(header) && untouched(body));
-  const std::size_t beyond_gcm_limit = (std::size_t{1} << 36) + 1;
-  EXPECT_EQ(quorvantis_ratchet_session_encrypt(bob(), pt, beyond_gcm_limit, header.data(), header.size(), &header_len,
-                                               body.data(), body.size(), &body_len),
-            kFailed);
-  EXPECT_TRUE(untouched(header) && untouched(body));
-  EXPECT_EQ(header_len, 7u);
-  const Message third = send(bob(), text);
-  EXPECT_EQ(message_number(third), 2u);
-  deliver(alice(), third, text);
-  EXPECT_EQ(snapshot(alice()).skipped.size(), 2u);
+  const Message a0 = send(alice(), text), b0 = send(bob(), text);
+  EXPECT_EQ(a0.header.size(), kHeaderKem);
+  EXPECT_EQ(message_number(a0), 0u);
+  EXPECT_EQ(message_number(b0), 0u);
+  deliver(bob(), a0, text);
+  deliver(bob(), send(alice(), "a1"), "a1");
+  deliver(alice(), b0, text);
+  EXPECT_TRUE(snapshot(alice()).skipped.empty() && snapshot(bob()).skipped.empty());
 }
 
-TEST_F(RatchetMessages, PlaintextBufferTooSmallUsesTheMessageUp) {
-  const Message m = send(bob(), "twelve bytes"), next = send(bob(), "next");
-  std::string out(11, static_cast<char>(kUntouched));
-  EXPECT_EQ(quorvantis_ratchet_session_decrypt(alice(), m.header.data(), m.header.size(), m.body.data(),
-                                               m.body.size(), reinterpret_cast<std::uint8_t*>(out.data()), out.size()),
-            QUORVANTIS_ERR_BUFFER_TOO_SMALL);
-  EXPECT_EQ(out, std::string(11, static_cast<char>(kUntouched)));
-  refuse(alice(), m);
-  deliver(alice(), next, "next");
-  EXPECT_EQ(receive(alice(), m, 12).status, kFailed);
+// A -3 from decrypt writes nothing and uses nothing up: the same message with room then
+// decrypts, whether it is next on its chain, served from the store or the one that makes the
+// KEM step. Authentication still comes first: a damaged message with a small buffer is -2.
+TEST_F(RatchetMessages, PlaintextBufferTooSmallKeepsTheMessage) {
+  const Message kem = send(alice(), "the KEM message");
+  std::vector<Message> m;
+  for (const char* text : {"zero", "one, stored", "two", "three, next"}) m.push_back(send(bob(), text));
+  deliver(alice(), m[0], "zero");
+  deliver(alice(), m[2], "two");
+  Message damaged = m[3];
+  damaged.body[0] ^= 1;
+  const struct {
+    const char* what;
+    RatchetSession* to;
+    const Message* message;
+    std::string text;
+    int status;
+  } cases[] = {
+      {"KEM step", bob(), &kem, "the KEM message", QUORVANTIS_ERR_BUFFER_TOO_SMALL},
+      {"stored key", alice(), &m[1], "one, stored", QUORVANTIS_ERR_BUFFER_TOO_SMALL},
+      {"next on the chain", alice(), &m[3], "three, next", QUORVANTIS_ERR_BUFFER_TOO_SMALL},
+      {"damaged", alice(), &damaged, "three, next", kFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out(c.text.size(), kUntouched);
+    const Snapshot before = snapshot(c.to);
+    EXPECT_EQ(quorvantis_ratchet_session_decrypt(c.to, c.message->header.data(), c.message->header.size(),
+                                                 c.message->body.data(), c.message->body.size(), out.data(),
+                                                 c.text.size() - 1),
+              c.status);
+    EXPECT_TRUE(untouched(out));
+    EXPECT_TRUE(snapshot(c.to) == before);
+  }
+  deliver(bob(), kem, "the KEM message");
+  deliver(alice(), m[1], "one, stored");
+  deliver(alice(), m[3], "three, next");
+  EXPECT_TRUE(snapshot(alice()).skipped.empty());
+  refuse(alice(), m[3]);  // used up once delivered
 }
 
 TEST_F(RatchetMessages, EmptyPlaintext) {

@@ -2,7 +2,10 @@
 // with OpenSSL's HMAC (reference.cpp), seals with OpenSSL's AES-GCM and writes headers by
 // hand, sharing only the Kyber-768 with the library.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 
@@ -141,6 +144,70 @@ TEST(RatchetPeer, LibraryResponder) {
   const Message b1 = send(bob.get(), "library one");
   EXPECT_EQ(b1.header, header(0x00, 1, 1, bob_pk));
   EXPECT_EQ(receiving.open(b1, 1), "library one");
+}
+
+// Until the initiator's flagged first message gives the responder its receiving chain, that
+// chain is 32 zero bytes, which anyone can compute. Messages sealed on it are refused and
+// change nothing, however far ahead they claim to be; the genuine messages still decrypt.
+TEST(RatchetPeer, ResponderRefusesTheZeroChain) {
+  const KeyPair peer = key_pair(), anyone = key_pair();
+  Bytes handshake_ct(kCt), bob_pk(kPk);
+  const Session bob(
+      quorvantis_ratchet_session_new_bob(peer.pk.data(), kPk, handshake_ct.data(), kCt, bob_pk.data(), kPk));
+  ASSERT_TRUE(bob);
+  const Bytes32 root = reference::root_step(kZeroRoot, decapsulate(peer, handshake_ct)).first;
+
+  for (const std::uint32_t number : {0u, 1u, 1000u}) {
+    SCOPED_TRACE(number);
+    PeerChain zero_chain{};
+    for (std::uint32_t i = 0; i < number; ++i) zero_chain.next_message_key();
+    const Message forged = zero_chain.seal(header(0x00, number, 0, anyone.pk), number, "forged");
+    const Snapshot before = snapshot(bob.get());
+    EXPECT_EQ(receive(bob.get(), forged).status, QUORVANTIS_ERR_OPERATION_FAILED);
+    EXPECT_TRUE(snapshot(bob.get()) == before);
+  }
+
+  const auto [kem_ct, kem_ss] = encapsulate(bob_pk);
+  PeerChain sending{reference::root_step(root, kem_ss).second};
+  const KeyPair next = key_pair();
+  const Message p0 = sending.seal(header(0x01, 0, 0, next.pk, kem_ct), 0, "peer zero");
+  const Message p1 = sending.seal(header(0x00, 1, 0, next.pk), 1, "peer one");
+  EXPECT_EQ(receive(bob.get(), p1).status, QUORVANTIS_ERR_OPERATION_FAILED);
+  EXPECT_EQ(receive(bob.get(), p0).text, "peer zero");
+  EXPECT_EQ(receive(bob.get(), p1).text, "peer one");
+}
+
+// Bytes after the header are associated data, whatever their number. A genuine message
+// with a megabyte of them decrypts; and a header longer than 2^36 bytes is not refused
+// for its length but authenticated: the library reads on into it, here into a page it may
+// not read. (Hashing 2^36 bytes for real would take minutes.)
+TEST(RatchetPeer, LongHeadersAreAssociatedData) {
+  Bytes alice_pk(kPk);
+  const Session alice(quorvantis_ratchet_session_new_alice(alice_pk.data(), kPk));
+  ASSERT_TRUE(alice);
+  const auto [handshake_ct, handshake_ss] = encapsulate(alice_pk);
+  const KeyPair peer = key_pair();
+  ASSERT_EQ(quorvantis_ratchet_session_alice_finish(alice.get(), handshake_ct.data(), kCt, peer.pk.data(), kPk), 0);
+  PeerChain sending{reference::root_step(kZeroRoot, handshake_ss).second};
+
+  Bytes long_header = header(0x00, 0, 0, peer.pk);
+  long_header.resize(long_header.size() + (std::size_t{1} << 20), 0xA5);
+  const Message m = sending.seal(long_header, 0, "long header");
+  EXPECT_EQ(receive(alice.get(), m).text, "long header");
+
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t length = m.header.size() + (std::size_t{1} << 36);
+  void* mapped = ::mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mapped == MAP_FAILED) GTEST_SKIP() << "cannot reserve 2^36 bytes of address space";
+  const auto readable = static_cast<std::uint8_t*>(mapped);
+  ASSERT_EQ(::mprotect(readable, page, PROT_READ | PROT_WRITE), 0);
+  std::copy_n(m.header.begin(), QUORVANTIS_RATCHET_HEADER_BYTES, readable);
+  const Message next = sending.seal(header(0x00, 1, 0, peer.pk), 1, "next");
+  std::uint8_t out[16];
+  EXPECT_DEATH(quorvantis_ratchet_session_decrypt(alice.get(), readable, length, next.body.data(), next.body.size(),
+                                                  out, sizeof out),
+               "");
+  ::munmap(mapped, length);
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ MessageKeys message_keys(std::span<const std::uint8_t> message_key, std::uint32_
 namespace {
 
 constexpr int kTagBytes = 16;
+constexpr std::size_t kAadPiece = std::size_t{1} << 30;
 
 struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
@@ -78,11 +79,16 @@ struct CipherCtxFree {
 std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> gcm_context(const MessageKeys& keys, std::span<const std::uint8_t> aad,
                                                           int encrypt) {
   std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
-  int ignored = 0;
   if (!ctx ||
-      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keys.aes_key.data(), keys.nonce.data(), encrypt) != 1 ||
-      EVP_CipherUpdate(ctx.get(), nullptr, &ignored, aad.data(), static_cast<int>(aad.size())) != 1)
+      EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keys.aes_key.data(), keys.nonce.data(), encrypt) != 1)
     throw std::runtime_error("OpenSSL AES-GCM set-up failed");
+  // In pieces an int can count: associated data may be longer.
+  for (std::size_t at = 0; at < aad.size(); at += kAadPiece) {
+    int ignored = 0;
+    const std::size_t n = std::min(kAadPiece, aad.size() - at);
+    if (EVP_CipherUpdate(ctx.get(), nullptr, &ignored, aad.data() + at, static_cast<int>(n)) != 1)
+      throw std::runtime_error("OpenSSL AES-GCM associated data refused");
+  }
   return ctx;
 }
 

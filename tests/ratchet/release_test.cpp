@@ -28,7 +28,9 @@ std::vector<Bytes> released_by(Release release) {
 }
 
 bool contains(const std::vector<Bytes>& blocks, std::span<const std::uint8_t> needle) {
-  return std::ranges::any_of(blocks, [&](const Bytes& block) { return !std::ranges::search(block, needle).empty(); });
+  return std::ranges::any_of(blocks, [&](const Bytes& block) {
+    return std::search(block.begin(), block.end(), needle.begin(), needle.end()) != block.end();
+  });
 }
 
 // The secret parts of a Kyber-768 secret key (the key vector and z), in 32-byte pieces; the

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "getentropy_control.h"
 #include "platform/kyber_ipd.hpp"
 #include "quorvantis.h"
+#include "ratchet/kdf.hpp"
+#include "ratchet/session.hpp"
 #include "released_memory.hpp"
 
 namespace qv::wipe_test {
@@ -74,6 +77,14 @@ Bytes drawn(std::size_t i) {
 std::vector<Secret> kyber_secret_parts(std::span<const std::uint8_t> sk) {
   return {{"Kyber secret vector", bytes_of(sk.first(poly::POLYVEC_BYTES))},
           {"Kyber rejection value z", bytes_of(sk.subspan(poly::SK_Z_OFFSET, poly::SEED_BYTES))}};
+}
+
+// The first random draw of `length` bytes since the last reset.
+Bytes drawn_of_length(std::size_t length) {
+  for (std::size_t i = 0; i < qv_getentropy_calls(); ++i)
+    if (qv_getentropy_call_length(i) == length) return drawn(i);
+  ADD_FAILURE() << "no draw of " << length << " bytes";
+  return Bytes(length);
 }
 
 // Runs the call with the site armed (when given) and the random source recording.
@@ -179,6 +190,208 @@ TEST_P(ReleasedMemory, EmailOpeningLeavesNoSecret) {
   secrets.push_back({"key-encryption key", bytes_of(kek.span())});
   secrets.push_back({"content key", Bytes(content_key->begin(), content_key->end())});
   expect_gone(released, secrets);
+}
+
+// ---- the ratchet: set-up, both kinds of encrypt, the three ways a decrypt finds its key ----
+
+using ratchet::kdf_chain;
+using ratchet::kdf_root;
+
+struct SessionFree {
+  void operator()(RatchetSession* session) const noexcept { quorvantis_ratchet_session_free(session); }
+};
+using Session = std::unique_ptr<RatchetSession, SessionFree>;
+
+struct RatchetMessage {
+  Bytes header = Bytes(QUORVANTIS_RATCHET_HEADER_KEM_BYTES), body;
+  std::size_t header_len = 0, body_len = 0;
+};
+
+// A plaintext long enough to be found, different for each message.
+Bytes plaintext_of(std::uint8_t n) {
+  Bytes text(48);
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<std::uint8_t>(n * 131 + i * 7 + 1);
+  return text;
+}
+
+int ratchet_encrypt(RatchetSession* from, const Bytes& text, RatchetMessage& m) {
+  m.body.resize(text.size() + QUORVANTIS_RATCHET_TAG_BYTES);
+  return quorvantis_ratchet_session_encrypt(from, text.data(), text.size(), m.header.data(), m.header.size(),
+                                            &m.header_len, m.body.data(), m.body.size(), &m.body_len);
+}
+
+int ratchet_decrypt(RatchetSession* to, const RatchetMessage& m, Bytes& out) {
+  return quorvantis_ratchet_session_decrypt(to, m.header.data(), m.header_len, m.body.data(), m.body_len, out.data(),
+                                            out.size());
+}
+
+Bytes key_bytes(const Key32& key) { return bytes_of(key.span()); }
+
+// The secrets of one message: its message key and AES key.
+void add_message_keys(std::vector<Secret>& secrets, const Key32& message_key, std::uint32_t number) {
+  const auto keys = ratchet::expand_message_key(message_key, number);
+  const std::string of = " of message " + std::to_string(number);
+  secrets.push_back({"message key" + of, key_bytes(message_key)});
+  secrets.push_back({"AES key" + of, key_bytes(keys.aes_key)});
+}
+
+// What a sending-side KEM step holds, worked out from the call's draws: the encapsulation's
+// message m to `peer_pk` (the first 32-byte draw) and its shared secret, the root step from
+// `root_key`, and the new key pair (d and z in the first 64-byte draw).
+struct SendingKemStep {
+  ratchet::RootStep root;
+  std::vector<Secret> secrets;
+};
+SendingKemStep sending_kem_step(std::span<const std::uint8_t> peer_pk, ratchet::KeyView root_key) {
+  const Bytes m = drawn_of_length(32), dz = drawn_of_length(64);
+  std::array<std::uint8_t, ipd::CIPHERTEXT_BYTES> ct;
+  Key32 shared_secret;
+  ipd::encapsulate_derand(ipd::PublicKeyIn(peer_pk.data(), ipd::PUBLIC_KEY_BYTES), std::span(m).first<32>(), ct,
+                          shared_secret.span());
+  std::array<std::uint8_t, ipd::PUBLIC_KEY_BYTES> pk;
+  std::array<std::uint8_t, ipd::SECRET_KEY_BYTES> sk;
+  ipd::keypair_derand(std::span(dz).first<32>(), std::span(dz).last<32>(), pk, sk);
+  SendingKemStep step{kdf_root(root_key, shared_secret), kyber_secret_parts(sk)};
+  step.secrets.push_back({"KEM message m", m});
+  step.secrets.push_back({"shared secret", key_bytes(shared_secret)});
+  step.secrets.push_back({"root key", key_bytes(step.root.root_key)});
+  step.secrets.push_back({"sending chain key", key_bytes(step.root.chain_key)});
+  return step;
+}
+
+struct RatchetPair {
+  Session alice, bob;
+  Bytes alice_pk = Bytes(QUORVANTIS_KYBER_PUBLIC_KEY_BYTES), bob_pk = Bytes(QUORVANTIS_KYBER_PUBLIC_KEY_BYTES);
+  Bytes kem_ct = Bytes(QUORVANTIS_KYBER_CIPHERTEXT_BYTES);
+
+  RatchetPair() {
+    alice.reset(quorvantis_ratchet_session_new_alice(alice_pk.data(), alice_pk.size()));
+    bob.reset(quorvantis_ratchet_session_new_bob(alice_pk.data(), alice_pk.size(), kem_ct.data(), kem_ct.size(),
+                                                 bob_pk.data(), bob_pk.size()));
+    EXPECT_TRUE(alice && bob);
+    EXPECT_EQ(quorvantis_ratchet_session_alice_finish(alice.get(), kem_ct.data(), kem_ct.size(), bob_pk.data(),
+                                                      bob_pk.size()),
+              0);
+  }
+};
+
+TEST_P(ReleasedMemory, RatchetResponderSetUpLeavesNoSecret) {
+  Bytes alice_pk(QUORVANTIS_KYBER_PUBLIC_KEY_BYTES), bob_pk(alice_pk.size()), kem_ct(QUORVANTIS_KYBER_CIPHERTEXT_BYTES);
+  const Session alice(quorvantis_ratchet_session_new_alice(alice_pk.data(), alice_pk.size()));
+  ASSERT_TRUE(alice);
+  Session bob;
+  const auto bob_released = released_by(fault_site("ratchet_session_new_bob"), [&] {
+    bob.reset(quorvantis_ratchet_session_new_bob(alice_pk.data(), alice_pk.size(), kem_ct.data(), kem_ct.size(),
+                                                 bob_pk.data(), bob_pk.size()));
+  });
+  EXPECT_EQ(bob == nullptr, GetParam());
+  expect_gone(bob_released, sending_kem_step(alice_pk, ratchet::HANDSHAKE_ROOT_KEY).secrets);
+}
+
+TEST_P(ReleasedMemory, RatchetAliceFinishLeavesNoSecret) {
+  RatchetPair pair;  // a finished handshake; a second alice_finish repeats its steps
+  Key32 shared_secret;
+  ASSERT_EQ(ipd::decapsulate(pair.alice->secret_key.span(), ipd::CiphertextIn(pair.kem_ct.data(), ipd::CIPHERTEXT_BYTES),
+                             shared_secret.span()),
+            0);
+  const auto root = kdf_root(ratchet::HANDSHAKE_ROOT_KEY, shared_secret);
+  int status = 1;
+  const auto released = released_by(fault_site("ratchet_session_alice_finish"), [&] {
+    status = quorvantis_ratchet_session_alice_finish(pair.alice.get(), pair.kem_ct.data(), pair.kem_ct.size(),
+                                                     pair.bob_pk.data(), pair.bob_pk.size());
+  });
+  EXPECT_EQ(status, GetParam() ? QUORVANTIS_ERR_OPERATION_FAILED : 0);
+  std::vector<Secret> secrets = kyber_secret_parts(pair.alice->secret_key.span());
+  secrets.push_back({"shared secret", key_bytes(shared_secret)});
+  secrets.push_back({"root key", key_bytes(root.root_key)});
+  secrets.push_back({"receiving chain key", key_bytes(root.chain_key)});
+  expect_gone(released, secrets);
+}
+
+// The initiator's first encrypt (the send-side KEM step and a new key pair), then an
+// ordinary one on the responder's chain.
+TEST_P(ReleasedMemory, RatchetEncryptLeavesNoSecret) {
+  RatchetPair pair;
+  const Bytes text = plaintext_of(1);
+  RatchetMessage m;
+  const Key32 alice_root = pair.alice->root_key;
+  int status = 1;
+  const auto kem_released = released_by(fault_site("ratchet_session_encrypt.send_step"),
+                                        [&] { status = ratchet_encrypt(pair.alice.get(), text, m); });
+  EXPECT_EQ(status, GetParam() ? QUORVANTIS_ERR_OPERATION_FAILED : 0);
+  auto [root, secrets] = sending_kem_step(pair.bob_pk, alice_root);
+  const auto first = kdf_chain(root.chain_key);
+  secrets.push_back({"next chain key", key_bytes(first.chain_key)});
+  add_message_keys(secrets, first.message_key, 0);
+  expect_gone(kem_released, secrets);
+
+  const Key32 bob_chain = pair.bob->sending_chain_key;
+  const auto step = kdf_chain(bob_chain);
+  const auto chain_released = released_by(fault_site("ratchet_session_encrypt"),
+                                          [&] { status = ratchet_encrypt(pair.bob.get(), text, m); });
+  EXPECT_EQ(status, GetParam() ? QUORVANTIS_ERR_OPERATION_FAILED : 0);
+  secrets = {{"sending chain key", key_bytes(bob_chain)},
+             {"next chain key", key_bytes(step.chain_key)}};
+  add_message_keys(secrets, step.message_key, 0);
+  secrets.back().what += " (responder)";
+  expect_gone(chain_released, secrets);
+}
+
+// Decrypts on the initiator's side: message 2 (a chain step past message 1, whose key is
+// stored), then message 1 from the store; on the responder's side the KEM step.
+TEST_P(ReleasedMemory, RatchetDecryptLeavesNoSecret) {
+  RatchetPair pair;
+  std::vector<RatchetMessage> from_bob(3);
+  for (std::uint8_t i = 0; i < 3; ++i) ASSERT_EQ(ratchet_encrypt(pair.bob.get(), plaintext_of(i), from_bob[i]), 0);
+  Bytes out(64);
+  ASSERT_EQ(ratchet_decrypt(pair.alice.get(), from_bob[0], out), 48);
+  const int expected = GetParam() ? QUORVANTIS_ERR_OPERATION_FAILED : 48;
+
+  const Key32 chain = pair.alice->receiving_chain_key;
+  const auto one = kdf_chain(chain), two = kdf_chain(one.chain_key);
+  int status = 0;
+  const auto skip_released = released_by(fault_site("ratchet_session_decrypt"),
+                                         [&] { status = ratchet_decrypt(pair.alice.get(), from_bob[2], out); });
+  EXPECT_EQ(status, expected);
+  std::vector<Secret> secrets = {{"receiving chain key", key_bytes(chain)},
+                                 {"skipped message key", key_bytes(one.message_key)},
+                                 {"chain key after the skip", key_bytes(one.chain_key)},
+                                 {"next chain key", key_bytes(two.chain_key)},
+                                 {"plaintext", plaintext_of(2)}};
+  add_message_keys(secrets, two.message_key, 2);
+  expect_gone(skip_released, secrets);
+
+  if (GetParam()) {
+    ASSERT_EQ(ratchet_decrypt(pair.alice.get(), from_bob[2], out), 48);  // the fault left it undelivered
+  }
+  const auto stored_released = released_by(fault_site("ratchet_session_decrypt"),
+                                           [&] { status = ratchet_decrypt(pair.alice.get(), from_bob[1], out); });
+  EXPECT_EQ(status, expected);
+  secrets = {{"plaintext", plaintext_of(1)}};
+  add_message_keys(secrets, one.message_key, 1);
+  expect_gone(stored_released, secrets);
+
+  RatchetMessage first;
+  ASSERT_EQ(ratchet_encrypt(pair.alice.get(), plaintext_of(9), first), 0);
+  Key32 shared_secret;
+  ASSERT_EQ(ipd::decapsulate(pair.bob->secret_key.span(),
+                             ipd::CiphertextIn(first.header.data() + QUORVANTIS_RATCHET_HEADER_BYTES,
+                                               ipd::CIPHERTEXT_BYTES),
+                             shared_secret.span()),
+            0);
+  const auto root = kdf_root(pair.bob->root_key, shared_secret);
+  const auto step = kdf_chain(root.chain_key);
+  const auto kem_released = released_by(fault_site("ratchet_session_decrypt.receive_step"),
+                                        [&] { status = ratchet_decrypt(pair.bob.get(), first, out); });
+  EXPECT_EQ(status, expected);
+  secrets = kyber_secret_parts(pair.bob->secret_key.span());
+  secrets.push_back({"shared secret", key_bytes(shared_secret)});
+  secrets.push_back({"root key", key_bytes(root.root_key)});
+  secrets.push_back({"receiving chain key", key_bytes(root.chain_key)});
+  secrets.push_back({"next chain key", key_bytes(step.chain_key)});
+  secrets.push_back({"plaintext", plaintext_of(9)});
+  add_message_keys(secrets, step.message_key, 0);
+  expect_gone(kem_released, secrets);
 }
 
 INSTANTIATE_TEST_SUITE_P(NormalAndFaultPath, ReleasedMemory, ::testing::Values(false, true),
