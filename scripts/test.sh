@@ -15,8 +15,9 @@ jobs=${QV_JOBS:-$(nproc)}
 
 # Every check that skipped in a build, with its reason. With QV_REQUIRE_ORACLES a missing
 # vector file or reference implementation fails instead of skipping, so what may still skip
-# is a check of kernels this CPU lacks (AVX2, AVX-512), and pyca/cryptography's ML-KEM, which
-# no Debian package provides (OpenSSL 3.5 or later); anything else skipping fails the run.
+# is a check of kernels this CPU lacks (AVX2, AVX-512), and the Python suite's comparison with
+# pyca/cryptography's ML-KEM under an interpreter that lacks it (no Debian package has it; the
+# configure step requires one interpreter that does); anything else skipping fails the run.
 report_skips() {
   local log="$1/Testing/Temporary/LastTest.log" reasons
   [ -f "$log" ] || return 0
