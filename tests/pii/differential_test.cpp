@@ -131,11 +131,11 @@ class TextGenerator {
         for (std::size_t k = pick(0, 3); k > 0; --k)
           out += one_of({".", "_", "%", "+", "-"}) + letters(pick(1, 3), false);
         out += pick(0, 5) ? "@" : "";
-        out += letters(pick(1, 6), false) + (pick(0, 3) ? "." + letters(pick(0, 4), false) : "");
+        out += letters(pick(1, 6), false) + (pick(0, 3) ? std::string(".").append(letters(pick(0, 4), false)) : "");
         return out;
       }
       case 7:
-        return one_of({"+1", "+44", "+971", "00971", "971", "0", "(" + digits(3) + ")"}) + one_of({"", " ", "-"}) +
+        return one_of({"+1", "+44", "+971", "00971", "971", "0", std::string("(").append(digits(3)).append(")")}) + one_of({"", " ", "-"}) +
                digits(pick(1, 10));
       case 8:
         return one_of({"PO Box", "P.O. Box", "P.O.Box", "P O Box", "PO  Box"}) + one_of({"", " ", "\t"}) +

@@ -327,7 +327,8 @@ TEST(RatchetConversation, NothingBeforeAliceFinish) {
 // genuine messages, stored or next in line, still decrypt.
 TEST_F(RatchetMessages, RollbackAfterForgedMessages) {
   std::vector<Message> m;
-  for (int i = 0; i < 6; ++i) m.push_back(send(bob(), "m" + std::to_string(i)));
+  // append, not "m" + ...: gcc 12 at -O3 warns falsely (-Wrestrict) on a literal plus a temporary.
+  for (int i = 0; i < 6; ++i) m.push_back(send(bob(), std::string("m").append(std::to_string(i))));
   deliver(alice(), m[0], "m0");
   deliver(alice(), m[3], "m3");  // keys of 1 and 2 stored; 4 is next
 
