@@ -11,14 +11,14 @@
 #include <array>
 
 #include "kyber768/kem.hpp"
-#include "platform/cpu_dispatch.hpp"
-#include "platform/keccak_x4.hpp"
 #include "platform/kyber_ipd.hpp"
+#include "sha3/cpu_dispatch.hpp"
+#include "sha3/keccak_x4.hpp"
 
 namespace qv::kyber768 {
 namespace {
 
-using platform::KernelPath;
+using cpu::KernelPath;
 
 constexpr std::array<std::uint8_t, 32> bytes_from(std::uint8_t first) {
   std::array<std::uint8_t, 32> out{};
@@ -38,14 +38,14 @@ class OnPath {
  public:
   explicit OnPath(benchmark::State& state) : path_(static_cast<KernelPath>(state.range(0))) {
     state.SetLabel(kPathNames[state.range(0)]);
-    if (path_ > platform::best_kernel_path()) {
+    if (path_ > cpu::best_kernel_path()) {
       state.SkipWithError("this CPU lacks the path");
       return;
     }
-    platform::limit_kernel_path(path_);
+    cpu::limit_kernel_path(path_);
     available_ = true;
   }
-  ~OnPath() { platform::limit_kernel_path(KernelPath::kAvx512); }
+  ~OnPath() { cpu::limit_kernel_path(KernelPath::kAvx512); }
   OnPath(const OnPath&) = delete;
   OnPath& operator=(const OnPath&) = delete;
   explicit operator bool() const noexcept { return available_; }

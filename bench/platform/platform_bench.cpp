@@ -7,6 +7,7 @@
 #include "platform/kdf.hpp"
 #include "platform/kyber_ipd.hpp"
 #include "platform/x25519.hpp"
+#include "support/x25519_exchange.hpp"
 
 namespace qv::platform {
 namespace {
@@ -56,10 +57,11 @@ void BM_x25519_public_key(benchmark::State& state) {
   }
 }
 
+// The exchange is not the library's (it makes only public keys); timed beside them for scale.
 void BM_x25519_exchange(benchmark::State& state) {
   std::array<std::uint8_t, X25519_KEY_BYTES> secret{7}, peer{9}, shared;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(x25519(secret, peer, shared));
+    benchmark::DoNotOptimize(test::x25519(secret, peer, shared));
     benchmark::DoNotOptimize(shared.data());
   }
 }

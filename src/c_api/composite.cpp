@@ -7,10 +7,12 @@
 
 #include "c_api/fault_point.hpp"
 #include "c_api/guard.hpp"
+#include "platform/csprng.hpp"
 #include "platform/kdf.hpp"
 #include "platform/kyber_ipd.hpp"
 #include "platform/x25519.hpp"
 #include "quorvantis.h"
+#include "utils/as_bytes.hpp"
 #include "utils/secret.hpp"
 
 namespace qv::capi {
@@ -29,10 +31,6 @@ static_assert(HYBRID_SECRET_KEY_BYTES == ipd::SECRET_KEY_BYTES + X25519_KEY_BYTE
 
 constexpr std::string_view kSrtpKeyLabel = "quorvantis-srtp-master-key";
 constexpr std::string_view kSrtpSaltLabel = "quorvantis-srtp-master-salt";
-
-std::span<const std::uint8_t> label_bytes(std::string_view label) {
-  return std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size());
-}
 
 // One generated pair until it is copied out. The secret halves wipe themselves when the
 // pair is released, on the normal path and while a fault unwinds alike.
@@ -90,8 +88,8 @@ extern "C" int quorvantis_derive_srtp_keys(const uint8_t* shared_secret, uint8_t
     // continuation of the key's output.
     SecretArray<SRTP_MASTER_KEY_BYTES> key;
     SecretArray<SRTP_MASTER_SALT_BYTES> salt;
-    if (!platform::hkdf_expand(prk, label_bytes(kSrtpKeyLabel), key.span()) ||
-        !platform::hkdf_expand(prk, label_bytes(kSrtpSaltLabel), salt.span()))
+    if (!platform::hkdf_expand(prk, as_bytes(kSrtpKeyLabel), key.span()) ||
+        !platform::hkdf_expand(prk, as_bytes(kSrtpSaltLabel), salt.span()))
       fault("HKDF-SHA256 expansion failed");
     fault_point("derive_srtp_keys");
     std::copy(key.data(), key.data() + key.size(), master_key_out);

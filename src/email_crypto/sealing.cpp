@@ -5,6 +5,7 @@
 #include "c_api/fault_point.hpp"
 #include "platform/aes.hpp"
 #include "platform/kdf.hpp"
+#include "utils/as_bytes.hpp"
 #include "utils/fault.hpp"
 #include "utils/random.hpp"
 
@@ -13,10 +14,6 @@ namespace qv::email {
 namespace {
 
 namespace ipd = platform::ipd;
-
-std::span<const std::uint8_t> label_bytes(std::string_view label) {
-  return std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size());
-}
 
 std::optional<Key32> unwrap_content_key(const Key32& kek, std::span<const std::uint8_t> wrapped_key) {
   const auto key_data = aes_key_unwrap(kek.span(), wrapped_key);
@@ -29,7 +26,7 @@ std::optional<Key32> unwrap_content_key(const Key32& kek, std::span<const std::u
 Key32 derive_key_encryption_key(ipd::CiphertextIn kem_ciphertext,
                                 std::span<const std::uint8_t, KEY32_BYTES> shared_secret) {
   Key32 kek;
-  if (!platform::hkdf(kem_ciphertext.first<KEK_SALT_BYTES>(), shared_secret, label_bytes(KEK_LABEL), kek.span()))
+  if (!platform::hkdf(kem_ciphertext.first<KEK_SALT_BYTES>(), shared_secret, as_bytes(KEK_LABEL), kek.span()))
     fault("HKDF-SHA256 refused a 32-byte output");
   return kek;
 }

@@ -4,9 +4,9 @@
 #include <array>
 #include <string>
 
-#include "platform/keccak_x4.hpp"
-#include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
+#include "sha3/keccak_x4.hpp"
+#include "sha3/sha3.hpp"
 #include "utils/byte_cursor.hpp"
 #include "utils/ct.hpp"
 #include "utils/fault.hpp"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
 #include "poly/ntt.hpp"
+#include "sha3/sha3.hpp"
 #include "utils/secret.hpp"
 
 namespace qv::kyber768 {

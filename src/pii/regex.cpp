@@ -57,25 +57,22 @@ std::optional<CompiledRegex> CompiledRegex::compile(std::string_view written) {
   const auto* pattern = std::get_if<std::string>(&translated);
   if (pattern == nullptr) return std::nullopt;
 
-  pcre2_compile_context* context = pcre2_compile_context_create(general_context());
-  if (context == nullptr) fault("PCRE2 compile context could not be made");
-  pcre2_set_newline(context, PCRE2_NEWLINE_LF);
-  pcre2_set_parens_nest_limit(context, MAX_EXPRESSION_NESTING + kTranslationNesting);
+  const Owner<pcre2_compile_context, pcre2_compile_context_free> context(
+      pcre2_compile_context_create(general_context()));
+  if (!context) fault("PCRE2 compile context could not be made");
+  pcre2_set_newline(context.get(), PCRE2_NEWLINE_LF);
+  pcre2_set_parens_nest_limit(context.get(), MAX_EXPRESSION_NESTING + kTranslationNesting);
   int error = 0;
   PCRE2_SIZE offset = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern->data()), pattern->size(), kCompileOptions,
-                                   &error, &offset, context);
-  pcre2_compile_context_free(context);
-  if (code == nullptr) return std::nullopt;
+  Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern->data()), pattern->size(), kCompileOptions, &error,
+                          &offset, context.get()));
+  if (!code) return std::nullopt;
 
   std::size_t size = 0;
-  if (pcre2_pattern_info(code, PCRE2_INFO_SIZE, &size) != 0 || size > MAX_COMPILED_BYTES) {
-    pcre2_code_free(code);
-    return std::nullopt;
-  }
+  if (pcre2_pattern_info(code.get(), PCRE2_INFO_SIZE, &size) != 0 || size > MAX_COMPILED_BYTES) return std::nullopt;
   // Without JIT (no executable memory, say) PCRE2's interpreter gives the same matches.
-  const bool jit = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0;
-  return CompiledRegex(code, jit);
+  const bool jit = pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0;
+  return CompiledRegex(std::move(code), jit);
 }
 
 MatchScratch::MatchScratch()

@@ -6,9 +6,11 @@
 #include <pcre2.h>
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
+
+#include "utils/owner.hpp"
 
 namespace qv::pii {
 
@@ -24,12 +26,10 @@ class CompiledRegex {
   bool jit_compiled() const noexcept { return jit_compiled_; }
 
  private:
-  struct Free {
-    void operator()(pcre2_code* code) const noexcept { pcre2_code_free(code); }
-  };
-  CompiledRegex(pcre2_code* code, bool jit) : code_(code), jit_compiled_(jit) {}
+  using Code = Owner<pcre2_code, pcre2_code_free>;
+  CompiledRegex(Code code, bool jit) : code_(std::move(code)), jit_compiled_(jit) {}
 
-  std::unique_ptr<pcre2_code, Free> code_;
+  Code code_;
   bool jit_compiled_ = false;
 };
 
@@ -52,14 +52,8 @@ class MatchScratch {
   std::optional<MatchRange> find(const CompiledRegex& regex, std::string_view text, std::size_t from);
 
  private:
-  struct FreeMatchData {
-    void operator()(pcre2_match_data* data) const noexcept { pcre2_match_data_free(data); }
-  };
-  struct FreeContext {
-    void operator()(pcre2_match_context* context) const noexcept { pcre2_match_context_free(context); }
-  };
-  std::unique_ptr<pcre2_match_data, FreeMatchData> data_;
-  std::unique_ptr<pcre2_match_context, FreeContext> context_;
+  Owner<pcre2_match_data, pcre2_match_data_free> data_;
+  Owner<pcre2_match_context, pcre2_match_context_free> context_;
 };
 
 // Every match of `regex` in `text`, leftmost-first and non-overlapping: each search starts

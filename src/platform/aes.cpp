@@ -12,12 +12,12 @@ namespace {
 constexpr std::size_t kUpdateChunk = std::size_t{1} << 30;
 
 const EVP_CIPHER* aes256_ecb() {
-  static const EVP_CIPHER* const cipher = fetched_cipher("AES-256-ECB");
+  static const EVP_CIPHER* const cipher = fetched<EVP_CIPHER>("AES-256-ECB");
   return cipher;
 }
 
 const EVP_CIPHER* aes256_gcm() {
-  static const EVP_CIPHER* const cipher = fetched_cipher("AES-256-GCM");
+  static const EVP_CIPHER* const cipher = fetched<EVP_CIPHER>("AES-256-GCM");
   return cipher;
 }
 

@@ -4,8 +4,6 @@
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 
-#include <memory>
-
 #include "platform/openssl_util.hpp"
 #include "utils/secret.hpp"
 
@@ -13,28 +11,13 @@ namespace qv::platform {
 
 namespace {
 
-struct MacCtxFree {
-  void operator()(EVP_MAC_CTX* c) const noexcept { EVP_MAC_CTX_free(c); }
-};
-struct KdfCtxFree {
-  void operator()(EVP_KDF_CTX* c) const noexcept { EVP_KDF_CTX_free(c); }
-};
-
 EVP_MAC* hmac_algorithm() {
-  static EVP_MAC* const mac = [] {
-    EVP_MAC* m = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (m == nullptr) openssl_fault("EVP_MAC_fetch HMAC");
-    return m;
-  }();
+  static EVP_MAC* const mac = fetched<EVP_MAC>("HMAC");
   return mac;
 }
 
 EVP_KDF* hkdf_algorithm() {
-  static EVP_KDF* const kdf = [] {
-    EVP_KDF* k = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
-    if (k == nullptr) openssl_fault("EVP_KDF_fetch HKDF");
-    return k;
-  }();
+  static EVP_KDF* const kdf = fetched<EVP_KDF>("HKDF");
   return kdf;
 }
 
@@ -46,7 +29,7 @@ void* mutable_bytes(std::span<const std::uint8_t> s) { return const_cast<std::ui
 
 void hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
                  std::span<std::uint8_t, SHA256_BYTES> out) {
-  std::unique_ptr<EVP_MAC_CTX, MacCtxFree> ctx(EVP_MAC_CTX_new(hmac_algorithm()));
+  const Owner<EVP_MAC_CTX, EVP_MAC_CTX_free> ctx(EVP_MAC_CTX_new(hmac_algorithm()));
   if (!ctx) openssl_fault("EVP_MAC_CTX_new");
   const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha256_name(), 0),
                                OSSL_PARAM_construct_end()};
@@ -67,7 +50,7 @@ bool hkdf_expand(std::span<const std::uint8_t, SHA256_BYTES> prk, std::span<cons
                  std::span<std::uint8_t> out) {
   if (out.size() > HKDF_SHA256_MAX_OUTPUT_BYTES) return false;
   if (out.empty()) return true;
-  std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(hkdf_algorithm()));
+  const Owner<EVP_KDF_CTX, EVP_KDF_CTX_free> ctx(EVP_KDF_CTX_new(hkdf_algorithm()));
   if (!ctx) openssl_fault("EVP_KDF_CTX_new");
   int mode = EVP_KDF_HKDF_MODE_EXPAND_ONLY;
   const OSSL_PARAM params[] = {

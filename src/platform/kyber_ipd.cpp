@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "kyber768/kpke.hpp"
-#include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
+#include "sha3/sha3.hpp"
 #include "utils/ct.hpp"
 #include "utils/fault.hpp"
 #include "utils/random.hpp"

@@ -8,22 +8,31 @@
 
 namespace qv::platform {
 
-const EVP_MD* fetched_md(const char* name) {
-  const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
-  if (md == nullptr) openssl_fault(std::string("EVP_MD_fetch ") + name);
-  return md;
+namespace {
+
+// One EVP_*_fetch; `call` names it in the fault.
+template <class Algorithm, Algorithm* (*Fetch)(OSSL_LIB_CTX*, const char*, const char*)>
+Algorithm* fetch_or_fault(std::string_view call, const char* name) {
+  Algorithm* algorithm = Fetch(nullptr, name, nullptr);
+  if (algorithm == nullptr) openssl_fault(std::string(call) + " " + name);
+  return algorithm;
 }
 
-const EVP_CIPHER* fetched_cipher(const char* name) {
-  const EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
-  if (cipher == nullptr) openssl_fault(std::string("EVP_CIPHER_fetch ") + name);
-  return cipher;
+}  // namespace
+
+template <>
+EVP_CIPHER* fetched<EVP_CIPHER>(const char* name) {
+  return fetch_or_fault<EVP_CIPHER, EVP_CIPHER_fetch>("EVP_CIPHER_fetch", name);
 }
 
-MdCtx new_md_ctx() {
-  MdCtx ctx(EVP_MD_CTX_new());
-  if (!ctx) openssl_fault("EVP_MD_CTX_new");
-  return ctx;
+template <>
+EVP_MAC* fetched<EVP_MAC>(const char* name) {
+  return fetch_or_fault<EVP_MAC, EVP_MAC_fetch>("EVP_MAC_fetch", name);
+}
+
+template <>
+EVP_KDF* fetched<EVP_KDF>(const char* name) {
+  return fetch_or_fault<EVP_KDF, EVP_KDF_fetch>("EVP_KDF_fetch", name);
 }
 
 CipherCtx new_cipher_ctx() {

@@ -3,26 +3,28 @@
 #pragma once
 
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
 
-#include <memory>
 #include <string_view>
+
+#include "utils/owner.hpp"
 
 namespace qv::platform {
 
-// Fetched on first use and kept for the life of the process.
-const EVP_MD* fetched_md(const char* name);
-const EVP_CIPHER* fetched_cipher(const char* name);
+// The algorithm `name` of one kind (EVP_CIPHER, EVP_MAC, EVP_KDF) from OpenSSL's default
+// provider; a missing algorithm is a fault. Callers keep the answer in a function-local
+// static: fetched on first use and kept for the life of the process.
+template <class Algorithm>
+Algorithm* fetched(const char* name);
+template <>
+EVP_CIPHER* fetched<EVP_CIPHER>(const char* name);
+template <>
+EVP_MAC* fetched<EVP_MAC>(const char* name);
+template <>
+EVP_KDF* fetched<EVP_KDF>(const char* name);
 
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* c) const noexcept { EVP_MD_CTX_free(c); }
-};
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* c) const noexcept { EVP_CIPHER_CTX_free(c); }
-};
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
+using CipherCtx = Owner<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
-MdCtx new_md_ctx();
 CipherCtx new_cipher_ctx();
 
 // Faults with the operation's name and OpenSSL's error queue: used where the library

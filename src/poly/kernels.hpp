@@ -1,7 +1,7 @@
 // The polynomial kernels in their two forms: the portable code, which is the reference, and
 // the AVX2 code, which gives the same bytes and the same 16-bit values for every input
 // within the stated ranges. The functions of ntt.hpp, sampling.hpp and encoding.hpp choose
-// between them (platform/cpu_dispatch.hpp); the tests call both.
+// between them (sha3/cpu_dispatch.hpp); the tests call both.
 //
 // No kernel branches on or indexes memory by a coefficient, except reject_uniform, whose
 // input is the public matrix stream.
@@ -49,7 +49,7 @@ namespace portable {
 QV_POLY_KERNELS
 }  // namespace portable
 
-// Only on a CPU with AVX2 (platform::best_kernel_path() >= KernelPath::kAvx2).
+// Only on a CPU with AVX2 (cpu::best_kernel_path() >= KernelPath::kAvx2).
 namespace avx2 {
 QV_POLY_KERNELS
 }  // namespace avx2

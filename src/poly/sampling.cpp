@@ -5,37 +5,12 @@
 #include <optional>
 #include <utility>
 
-#include "platform/cpu_dispatch.hpp"
-#include "platform/sha3.hpp"
 #include "poly/kernels.hpp"
+#include "sha3/cpu_dispatch.hpp"
 #include "utils/fault.hpp"
 #include "utils/secret.hpp"
 
 namespace qv::poly {
-
-namespace portable {
-
-std::size_t reject_uniform(Poly& r, std::size_t count, std::span<const std::uint8_t> bytes) noexcept {
-  for (std::size_t p = 0; p + 3 <= bytes.size() && count < KYBER_N; p += 3) {
-    const auto d1 = static_cast<std::uint16_t>(bytes[p] | ((bytes[p + 1] & 0x0F) << 8));
-    const auto d2 = static_cast<std::uint16_t>((bytes[p + 1] >> 4) | (bytes[p + 2] << 4));
-    if (d1 < KYBER_Q) r[count++] = static_cast<std::int16_t>(d1);
-    if (d2 < KYBER_Q && count < KYBER_N) r[count++] = static_cast<std::int16_t>(d2);
-  }
-  return count;
-}
-
-void cbd2(NoiseBytesIn bytes, Poly& r) noexcept {
-  for (std::size_t i = 0; i < NOISE_BYTES; ++i) {
-    const unsigned b = bytes[i];
-    const unsigned pairs = (b & 0x55u) + ((b >> 1) & 0x55u);  // b0+b1, b2+b3, b4+b5, b6+b7
-    r[2 * i] = static_cast<std::int16_t>(static_cast<int>(pairs & 0x3u) - static_cast<int>((pairs >> 2) & 0x3u));
-    r[2 * i + 1] =
-        static_cast<std::int16_t>(static_cast<int>((pairs >> 4) & 0x3u) - static_cast<int>((pairs >> 6) & 0x3u));
-  }
-}
-
-}  // namespace portable
 
 namespace {
 
@@ -127,22 +102,13 @@ void generate_matrix(PolyMatrix& a, Seed rho, bool transposed, MatrixSqueeze squ
   run_together({matrix.sponges()});
 }
 
-Poly sample_noise(Seed seed, std::uint8_t nonce) {
-  SecretArray<SEED_BYTES + 1> input;
-  std::copy(seed.begin(), seed.end(), input.data());
-  input[SEED_BYTES] = nonce;
-  SecretArray<NOISE_BYTES> buffer;
-  sha3::shake256(input.span(), buffer.span());
-  return cbd2(buffer.span());
-}
-
 std::size_t reject_uniform(Poly& r, std::size_t count, std::span<const std::uint8_t> bytes) noexcept {
-  return platform::use_avx2() ? avx2::reject_uniform(r, count, bytes) : portable::reject_uniform(r, count, bytes);
+  return cpu::use_avx2() ? avx2::reject_uniform(r, count, bytes) : portable::reject_uniform(r, count, bytes);
 }
 
 Poly cbd2(std::span<const std::uint8_t, NOISE_BYTES> bytes) noexcept {
   Poly r;
-  if (platform::use_avx2())
+  if (cpu::use_avx2())
     avx2::cbd2(bytes, r);
   else
     portable::cbd2(bytes, r);

@@ -2,7 +2,7 @@
 //
 // Every matrix entry and every noise polynomial is a sponge of its own. The sponges of a
 // step, and any others that do not depend on their results (the hash of a key), are run
-// together four at a time (platform/keccak_x4.hpp): see run_together.
+// together four at a time (sha3/keccak_x4.hpp): see run_together.
 #pragma once
 
 #include <array>
@@ -11,8 +11,8 @@
 #include <optional>
 #include <span>
 
-#include "platform/keccak_x4.hpp"
 #include "poly/poly.hpp"
+#include "sha3/keccak_x4.hpp"
 
 namespace qv::poly {
 
@@ -89,9 +89,6 @@ void run_together(std::initializer_list<std::span<Sponge* const>> groups);
 
 // The matrix alone.
 void generate_matrix(PolyMatrix& a, Seed rho, bool transposed, MatrixSqueeze squeeze = MatrixSqueeze::kFixed768);
-
-// One noise polynomial from seed || nonce, coefficients in -2..2, normal domain.
-Poly sample_noise(Seed seed, std::uint8_t nonce);
 
 // Rejection sampling of 12-bit candidates from bytes into r, starting at coefficient
 // `count`; returns the new count (at most 256). Exposed for tests.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/kdf.hpp"
+#include "utils/as_bytes.hpp"
 #include "utils/byte_cursor.hpp"
 #include "utils/fault.hpp"
 
@@ -22,12 +23,8 @@ constexpr std::size_t MESSAGE_OUTPUT_BYTES = KEY32_BYTES + NONCE_BYTES;
 // The message number is XORed into the last four nonce bytes.
 constexpr std::size_t NONCE_COUNTER_OFFSET = NONCE_BYTES - 4;
 
-std::span<const std::uint8_t> label_bytes(std::string_view label) {
-  return std::span(reinterpret_cast<const std::uint8_t*>(label.data()), label.size());
-}
-
 void derive(std::span<const std::uint8_t> salt, KeyView ikm, std::string_view label, std::span<std::uint8_t> out) {
-  if (!platform::hkdf(salt, ikm, label_bytes(label), out)) fault("HKDF-SHA256 output length out of range");
+  if (!platform::hkdf(salt, ikm, as_bytes(label), out)) fault("HKDF-SHA256 output length out of range");
 }
 
 }  // namespace

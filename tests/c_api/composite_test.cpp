@@ -6,17 +6,18 @@
 
 #include <array>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "quorvantis.h"
+#include "utils/owner.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using qv::Owner;
 
 constexpr std::uint8_t kSentinel = 0xA5;
 constexpr std::size_t kPkBytes = QUORVANTIS_HYBRID_PUBLIC_KEY_BYTES;
@@ -39,21 +40,14 @@ Bytes slice(const Bytes& b, std::size_t offset, std::size_t length) {
                b.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
-};
-
 // X25519(secret, 9) as a Diffie-Hellman exchange with the base point: OpenSSL's variable-base
 // ladder, not the fixed-base path the library takes.
 Bytes x25519_with_base_point(const Bytes& secret) {
   std::uint8_t nine[kX25519Bytes] = {9};
-  std::unique_ptr<EVP_PKEY, PkeyFree> own(
+  const Owner<EVP_PKEY, EVP_PKEY_free> own(
       EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, secret.data(), secret.size()));
-  std::unique_ptr<EVP_PKEY, PkeyFree> base(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, nine, sizeof nine));
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
+  const Owner<EVP_PKEY, EVP_PKEY_free> base(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, nine, sizeof nine));
+  const Owner<EVP_PKEY_CTX, EVP_PKEY_CTX_free> ctx(EVP_PKEY_CTX_new(own.get(), nullptr));
   Bytes out(kX25519Bytes);
   std::size_t length = out.size();
   if (!own || !base || !ctx || EVP_PKEY_derive_init(ctx.get()) != 1 ||

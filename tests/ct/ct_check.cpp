@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "kyber768/kem.hpp"
-#include "platform/cpu_dispatch.hpp"
 #include "platform/kyber_ipd.hpp"
+#include "sha3/cpu_dispatch.hpp"
 
 namespace {
 
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   // The log says which kernels were checked: valgrind offers AVX2 but not AVX-512.
   constexpr const char* kPaths[] = {"portable", "avx2", "avx512"};
   std::fprintf(stderr, "ct_check: %s on the %s kernels\n", argv[1],
-               kPaths[static_cast<int>(platform::kernel_path())]);
+               kPaths[static_cast<int>(cpu::kernel_path())]);
   for (const auto& op : kOperations)
     if (op.name == argv[1]) return op.check() ? 0 : 1;
   std::fprintf(stderr, "ct_check: unknown operation %s\n", argv[1]);

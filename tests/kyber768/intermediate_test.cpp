@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "kyber768/kpke.hpp"
-#include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
 #include "poly/ntt.hpp"
 #include "poly/reduce.hpp"
+#include "sha3/sha3.hpp"
+#include "support/sample_noise.hpp"
 #include "support/test_support.hpp"
 
 namespace qv::kyber768 {
@@ -21,6 +22,7 @@ namespace {
 
 using namespace qv::poly;
 using test::from_hex;
+using test::sample_noise;
 using test::to_hex;
 
 // `name = value` lines in file order; a name may occur twice (the coins r and the vector r).

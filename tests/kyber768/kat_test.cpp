@@ -10,7 +10,7 @@
 #include <array>
 
 #include "kyber768/kem.hpp"
-#include "platform/sha3.hpp"
+#include "sha3/sha3.hpp"
 #include "support/json.hpp"
 #include "support/test_support.hpp"
 

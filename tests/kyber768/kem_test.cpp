@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sha3.hpp"
 #include "poly/encoding.hpp"
+#include "sha3/sha3.hpp"
 #include "support/test_support.hpp"
 #include "utils/fault.hpp"
 

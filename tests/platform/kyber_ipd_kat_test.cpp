@@ -9,7 +9,7 @@
 
 #include "getentropy_control.h"
 #include "platform/kyber_ipd.hpp"
-#include "platform/sha3.hpp"
+#include "sha3/sha3.hpp"
 #include "support/json.hpp"
 #include "support/test_support.hpp"
 

@@ -13,6 +13,7 @@
 #include "platform/x25519.hpp"
 #include "support/json.hpp"
 #include "support/test_support.hpp"
+#include "support/x25519_exchange.hpp"
 
 namespace qv::platform {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 using test::from_hex;
 using test::Json;
 using test::to_hex;
+using test::x25519;
 
 constexpr std::uint8_t kSentinel = 0xA5;
 

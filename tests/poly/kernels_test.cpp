@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu_dispatch.hpp"
 #include "reference.hpp"
+#include "sha3/cpu_dispatch.hpp"
 
 namespace qv::poly {
 namespace {
@@ -23,7 +23,7 @@ namespace ref = reference;
 class Avx2Kernels : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (platform::best_kernel_path() < platform::KernelPath::kAvx2)
+    if (cpu::best_kernel_path() < cpu::KernelPath::kAvx2)
       GTEST_SKIP() << "this CPU has no AVX2: only the portable kernels can run here";
   }
   std::mt19937 rng{2024};

@@ -9,10 +9,13 @@
 #include <bit>
 #include <vector>
 
-#include "platform/sha3.hpp"
+#include "sha3/sha3.hpp"
+#include "support/sample_noise.hpp"
 
 namespace qv::poly {
 namespace {
+
+using test::sample_noise;
 
 Poly cbd2_of_byte_at(std::size_t index, std::uint8_t byte) {
   std::array<std::uint8_t, NOISE_BYTES> bytes{};

@@ -4,8 +4,9 @@
 #include <openssl/hmac.h>
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
+
+#include "utils/owner.hpp"
 
 namespace qv::ratchet::reference {
 
@@ -72,13 +73,10 @@ namespace {
 constexpr int kTagBytes = 16;
 constexpr std::size_t kAadPiece = std::size_t{1} << 30;
 
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const noexcept { EVP_CIPHER_CTX_free(ctx); }
-};
+using CipherCtx = Owner<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
-std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> gcm_context(const MessageKeys& keys, std::span<const std::uint8_t> aad,
-                                                          int encrypt) {
-  std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+CipherCtx gcm_context(const MessageKeys& keys, std::span<const std::uint8_t> aad, int encrypt) {
+  CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx ||
       EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keys.aes_key.data(), keys.nonce.data(), encrypt) != 1)
     throw std::runtime_error("OpenSSL AES-GCM set-up failed");

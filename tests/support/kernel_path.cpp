@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/cpu_dispatch.hpp"
+#include "sha3/cpu_dispatch.hpp"
 
 namespace {
 
-using qv::platform::KernelPath;
+using qv::cpu::KernelPath;
 
 KernelPath parse(std::string_view name) {
   if (name == "portable") return KernelPath::kPortable;
@@ -22,7 +22,7 @@ KernelPath parse(std::string_view name) {
 const bool kLimited = [] {
   const char* name = std::getenv("QV_TEST_KERNEL_PATH");
   if (name == nullptr) return false;
-  qv::platform::limit_kernel_path(parse(name));
+  qv::cpu::limit_kernel_path(parse(name));
   return true;
 }();
 

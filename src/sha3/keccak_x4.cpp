@@ -1,8 +1,8 @@
-#include "platform/keccak_x4.hpp"
+#include "sha3/keccak_x4.hpp"
 
 #include <bit>
 
-#include "platform/cpu_dispatch.hpp"
+#include "sha3/cpu_dispatch.hpp"
 #include "utils/secret.hpp"
 
 namespace qv::keccak {
@@ -34,9 +34,9 @@ void permute_each(StateX4& states, unsigned active) noexcept {
 void permute_x4(StateX4& states, unsigned active) noexcept {
   // A lone state is cheaper through the scalar permutation than as one of four.
   const bool together = std::popcount(active) > 1;
-  if (together && platform::use_avx512())
+  if (together && cpu::use_avx512())
     avx2::permute_x4_avx512(states);
-  else if (together && platform::use_avx2())
+  else if (together && cpu::use_avx2())
     avx2::permute_x4(states);
   else
     permute_each(states, active);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/keccak.hpp"
+#include "sha3/keccak.hpp"
 
 namespace qv::keccak {
 

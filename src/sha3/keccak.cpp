@@ -1,6 +1,6 @@
-#include "platform/keccak.hpp"
+#include "sha3/keccak.hpp"
 
-#include "platform/cpu_dispatch.hpp"
+#include "sha3/cpu_dispatch.hpp"
 
 #include <bit>
 #include <utility>
@@ -58,7 +58,7 @@ void permute_portable(Lanes& state) noexcept { permute_lanes(state); }
 }  // namespace
 
 void permute(State& state) noexcept {
-  if (platform::use_avx2())
+  if (cpu::use_avx2())
     permute_bmi2(state.lanes);
   else
     permute_portable(state.lanes);

@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-namespace qv::platform {
+namespace qv::cpu {
 
 enum class KernelPath { kPortable, kAvx2, kAvx512 };
 
@@ -33,4 +33,4 @@ inline bool use_avx512() noexcept { return kernel_path() >= KernelPath::kAvx512;
 // For tests and benchmarks: no kernel above `limit` runs until the limit is raised again.
 void limit_kernel_path(KernelPath limit) noexcept;
 
-}  // namespace qv::platform
+}  // namespace qv::cpu

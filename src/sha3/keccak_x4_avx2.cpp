@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/keccak_x4.hpp"
+#include "sha3/keccak_x4.hpp"
 #include "utils/wipe.hpp"
 
 #define QV_AVX2_INLINE [[gnu::target("avx2"), gnu::always_inline]] inline

@@ -1,8 +1,8 @@
-#include "platform/cpu_dispatch.hpp"
+#include "sha3/cpu_dispatch.hpp"
 
 #include <algorithm>
 
-namespace qv::platform {
+namespace qv::cpu {
 
 namespace {
 
@@ -37,4 +37,4 @@ void limit_kernel_path(KernelPath limit) noexcept {
   detail::active_kernel_path.store(path_within(limit));
 }
 
-}  // namespace qv::platform
+}  // namespace qv::cpu

@@ -1,6 +1,6 @@
-#include "platform/sha3.hpp"
+#include "sha3/sha3.hpp"
 
-#include "platform/keccak.hpp"
+#include "sha3/keccak.hpp"
 #include "utils/secret.hpp"
 
 namespace qv::sha3 {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cpu_dispatch.hpp"
-#include "platform/keccak_x4.hpp"
-#include "platform/sha3.hpp"
+#include "sha3/cpu_dispatch.hpp"
+#include "sha3/keccak_x4.hpp"
+#include "sha3/sha3.hpp"
 #include "support/test_support.hpp"
 
 namespace qv::keccak {
@@ -78,9 +78,9 @@ TEST(KeccakX4, EachWayIsTheScalarPermutation) {
   using Variant = void (*)(StateX4&);
   std::vector<std::pair<std::string, Variant>> variants = {
       {"through the dispatch", [](StateX4& s) { permute_x4(s); }}};
-  if (platform::best_kernel_path() >= platform::KernelPath::kAvx2)
+  if (cpu::best_kernel_path() >= cpu::KernelPath::kAvx2)
     variants.emplace_back("avx2", [](StateX4& s) { avx2::permute_x4(s); });
-  if (platform::best_kernel_path() >= platform::KernelPath::kAvx512)
+  if (cpu::best_kernel_path() >= cpu::KernelPath::kAvx512)
     variants.emplace_back("avx512", [](StateX4& s) { avx2::permute_x4_avx512(s); });
   for (const auto& [name, run] : variants) {
     StateX4 copy = states;
@@ -121,10 +121,10 @@ TEST(SpongeRuns, EachSpongeGivesItsOwnResult) {
       {SHAKE256_RATE, 33, 128, false}, {SHA3_512_RATE, 64, 64, true},   {SHAKE128_RATE, 168, 1000, false},
       {SHA3_256_RATE, 0, 32, true},    {SHAKE256_RATE, 135, 136, false}, {SHA3_256_RATE, 136, 32, true},
   };
-  for (const auto path : {platform::KernelPath::kPortable, platform::KernelPath::kAvx2, platform::KernelPath::kAvx512}) {
+  for (const auto path : {cpu::KernelPath::kPortable, cpu::KernelPath::kAvx2, cpu::KernelPath::kAvx512}) {
     SCOPED_TRACE("kernel path " + std::to_string(static_cast<int>(path)));
-    const auto restore = platform::kernel_path();
-    platform::limit_kernel_path(path);
+    const auto restore = cpu::kernel_path();
+    cpu::limit_kernel_path(path);
 
     std::vector<Bytes> inputs, outputs;
     for (std::size_t j = 0; j < std::size(jobs); ++j) {
@@ -152,7 +152,7 @@ TEST(SpongeRuns, EachSpongeGivesItsOwnResult) {
       squeeze(alone, jobs[j].rate, expected);
       EXPECT_EQ(to_hex(outputs[j]), to_hex(expected)) << "job " << j;
     }
-    platform::limit_kernel_path(restore);
+    cpu::limit_kernel_path(restore);
   }
 }
 
