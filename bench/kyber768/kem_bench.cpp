@@ -71,7 +71,7 @@ struct DraftKeys {
   std::array<std::uint8_t, CIPHERTEXT_BYTES> ct;
   std::array<std::uint8_t, SHARED_SECRET_BYTES> ss;
   DraftKeys() {
-    (void)platform::ipd::keypair_derand(kSeed, kZ, pk, sk);
+    platform::ipd::keypair_derand(kSeed, kZ, pk, sk);
     (void)platform::ipd::encapsulate_derand(pk, kCoins, ct, ss);
   }
 };
@@ -110,7 +110,10 @@ void BM_draft_keypair(benchmark::State& state) {
   const OnPath path(state);
   if (!path) return;
   DraftKeys k;
-  for (auto _ : state) benchmark::DoNotOptimize(platform::ipd::keypair_derand(kSeed, kZ, k.pk, k.sk));
+  for (auto _ : state) {
+    platform::ipd::keypair_derand(kSeed, kZ, k.pk, k.sk);
+    benchmark::DoNotOptimize(k.sk.data());
+  }
 }
 
 void BM_draft_encapsulate(benchmark::State& state) {
@@ -124,7 +127,10 @@ void BM_draft_decapsulate(benchmark::State& state) {
   const OnPath path(state);
   if (!path) return;
   DraftKeys k;
-  for (auto _ : state) benchmark::DoNotOptimize(platform::ipd::decapsulate(k.sk, k.ct, k.ss));
+  for (auto _ : state) {
+    platform::ipd::decapsulate(k.sk, k.ct, k.ss);
+    benchmark::DoNotOptimize(k.ss.data());
+  }
 }
 
 // One Keccak-f[1600] permutation of one state, and of four at once.

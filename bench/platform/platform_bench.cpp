@@ -20,7 +20,7 @@ struct Keys {
   std::array<std::uint8_t, ipd::CIPHERTEXT_BYTES> ct;
   std::array<std::uint8_t, ipd::SHARED_SECRET_BYTES> ss;
   Keys() {
-    (void)ipd::keypair_derand(kD, kZ, pk, sk);
+    ipd::keypair_derand(kD, kZ, pk, sk);
     (void)ipd::encapsulate_derand(pk, kM, ct, ss);
   }
 };
@@ -28,7 +28,7 @@ struct Keys {
 void BM_ipd_keypair(benchmark::State& state) {
   Keys k;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ipd::keypair(k.pk, k.sk));
+    ipd::keypair(k.pk, k.sk);
     benchmark::DoNotOptimize(k.sk.data());
   }
 }
@@ -44,7 +44,7 @@ void BM_ipd_encapsulate(benchmark::State& state) {
 void BM_ipd_decapsulate(benchmark::State& state) {
   Keys k;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ipd::decapsulate(k.sk, k.ct, k.ss));
+    ipd::decapsulate(k.sk, k.ct, k.ss);
     benchmark::DoNotOptimize(k.ss.data());
   }
 }

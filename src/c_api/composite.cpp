@@ -43,8 +43,7 @@ struct HybridKeyPair {
 
 std::unique_ptr<HybridKeyPair> generate_hybrid_key_pair() {
   auto pair = std::make_unique<HybridKeyPair>();
-  if (ipd::keypair(pair->kyber_public_key, pair->kyber_secret_key.span()) != ipd::KEM_OK)
-    fault("Kyber-768 key generation failed");
+  ipd::keypair(pair->kyber_public_key, pair->kyber_secret_key.span());
   platform::csprng_fill(pair->x25519_secret_key.span());
   platform::x25519_public_key(pair->x25519_secret_key.span(), pair->x25519_public_key);
   return pair;

@@ -64,8 +64,7 @@ std::optional<ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& enve
 std::optional<MessageBytes> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
                                           const EmailEnvelope& envelope, std::span<const std::uint8_t> aad) {
   Key32 shared_secret;
-  if (ipd::decapsulate(recipient_sk, kem_ciphertext, shared_secret.span()) != ipd::KEM_OK)
-    fault("Kyber-768 decapsulation failed");
+  ipd::decapsulate(recipient_sk, kem_ciphertext, shared_secret.span());
   const Key32 kek = derive_key_encryption_key(kem_ciphertext, shared_secret.span());
   const auto content_key = unwrap_content_key(kek, envelope.wrapped_key);
   if (!content_key) return std::nullopt;

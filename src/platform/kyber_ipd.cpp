@@ -48,18 +48,17 @@ bool public_key_is_canonical(PublicKeyIn pk) noexcept {
   return true;
 }
 
-int keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk) {
+void keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk) {
   SecretArray<64> g;
   sha3::sha3_512(d, g.span());
   ct::declassify(g.span().first<SEED_BYTES>());  // rho: public, and the matrix sampler branches on it
   kpke_keygen_with_secret_key(g.span().first<SEED_BYTES>(), g.span().last<SEED_BYTES>(), kSqueeze, z, pk, sk);
-  return KEM_OK;
 }
 
-int keypair(PublicKeyOut pk, SecretKeyOut sk) {
+void keypair(PublicKeyOut pk, SecretKeyOut sk) {
   SecretArray<64> dz;
   qv_randombytes(dz.data(), dz.size());
-  return keypair_derand(dz.span().first<32>(), dz.span().last<32>(), pk, sk);
+  keypair_derand(dz.span().first<32>(), dz.span().last<32>(), pk, sk);
 }
 
 int encapsulate_derand(PublicKeyIn pk, Seed32 m, CiphertextOut ct, SharedSecretOut ss) {
@@ -78,7 +77,7 @@ int encapsulate(PublicKeyIn pk, CiphertextOut ct, SharedSecretOut ss) {
   return encapsulate_derand(pk, m.span(), ct, ss);
 }
 
-int decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss) {
+void decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss) {
   const auto embedded_pk = sk.subspan<SK_PUBLIC_KEY_OFFSET, PUBLIC_KEY_BYTES>();
   const auto h = sk.subspan<SK_HASH_OFFSET, HASH_BYTES>();
   const auto z = sk.subspan<SK_Z_OFFSET, SEED_BYTES>();
@@ -101,7 +100,6 @@ int decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss) {
 
   const std::uint8_t flag = ct::equal_bytes(ct, ct_prime);
   ct::select_bytes(ss, g.span().first<32>(), reject.span(), flag);
-  return KEM_OK;
 }
 
 }  // namespace qv::platform::ipd

@@ -38,13 +38,14 @@ inline constexpr int KEM_OK = 0;
 inline constexpr int KEM_INVALID_PUBLIC_KEY = -1;
 
 // d and z drawn through qv_randombytes.
-int keypair(PublicKeyOut pk, SecretKeyOut sk);
+void keypair(PublicKeyOut pk, SecretKeyOut sk);
 // m drawn through qv_randombytes. Refuses a key holding a 12-bit value of q or more.
 int encapsulate(PublicKeyIn pk, CiphertextOut ct, SharedSecretOut ss);
-int decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss);
+// A mismatching ciphertext yields the implicit-rejection secret, never an error.
+void decapsulate(SecretKeyIn sk, CiphertextIn ct, SharedSecretOut ss);
 
 // The same operations with their randomness given, for known-answer tests.
-int keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk);
+void keypair_derand(Seed32 d, Seed32 z, PublicKeyOut pk, SecretKeyOut sk);
 int encapsulate_derand(PublicKeyIn pk, Seed32 m, CiphertextOut ct, SharedSecretOut ss);
 
 // Every 12-bit value of the packed vector is below q.

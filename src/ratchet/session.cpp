@@ -39,7 +39,7 @@ SessionPtr new_session_state(std::uint8_t is_responder) {
 }
 
 void generate_key_pair(PublicKeyBytes& public_key, SecretKeyBytes& secret_key) {
-  if (ipd::keypair(public_key, secret_key.span()) != ipd::KEM_OK) fault("Kyber-768 key generation failed");
+  ipd::keypair(public_key, secret_key.span());
 }
 
 Encapsulation encapsulate_to(PublicKeyView public_key) {
@@ -51,8 +51,7 @@ Encapsulation encapsulate_to(PublicKeyView public_key) {
 
 Key32 decapsulate_with(const SecretKeyBytes& secret_key, KemCiphertextView ciphertext) {
   Key32 shared_secret;
-  if (ipd::decapsulate(secret_key.span(), ciphertext, shared_secret.span()) != ipd::KEM_OK)
-    fault("Kyber-768 decapsulation failed");
+  ipd::decapsulate(secret_key.span(), ciphertext, shared_secret.span());
   return shared_secret;
 }
 

@@ -35,8 +35,7 @@ std::string rejection_key(const Bytes& dk, const Bytes& c) {
 
 std::string decapsulated(const Bytes& dk, const Bytes& c) {
   std::array<std::uint8_t, SHARED_SECRET_BYTES> ss;
-  EXPECT_EQ(decapsulate(SecretKeyIn(dk.data(), SECRET_KEY_BYTES), CiphertextIn(c.data(), CIPHERTEXT_BYTES), ss),
-            KEM_OK);
+  decapsulate(SecretKeyIn(dk.data(), SECRET_KEY_BYTES), CiphertextIn(c.data(), CIPHERTEXT_BYTES), ss);
   return to_hex(ss);
 }
 
@@ -61,7 +60,7 @@ TEST(KyberIpdKat, KeyPairEncapsulationAndDecapsulation) {
     const auto d = from_hex(v.at("d")), z = from_hex(v.at("z")), m = from_hex(v.at("m"));
     std::array<std::uint8_t, PUBLIC_KEY_BYTES> pk;
     std::array<std::uint8_t, SECRET_KEY_BYTES> sk;
-    ASSERT_EQ(keypair_derand(seed(d), seed(z), pk, sk), KEM_OK);
+    keypair_derand(seed(d), seed(z), pk, sk);
     ASSERT_EQ(to_hex(pk), v.at("pk"));
     ASSERT_EQ(to_hex(sk), v.at("sk"));
     std::array<std::uint8_t, CIPHERTEXT_BYTES> ct;
@@ -148,7 +147,7 @@ TEST(KyberIpd, DrawsItsRandomnessThroughTheCallback) {
   qv_getentropy_reset();
   std::array<std::uint8_t, PUBLIC_KEY_BYTES> pk;
   std::array<std::uint8_t, SECRET_KEY_BYTES> sk;
-  ASSERT_EQ(keypair(pk, sk), KEM_OK);
+  keypair(pk, sk);
   std::array<std::uint8_t, CIPHERTEXT_BYTES> ct;
   std::array<std::uint8_t, SHARED_SECRET_BYTES> ss;
   ASSERT_EQ(encapsulate(pk, ct, ss), KEM_OK);
