@@ -35,16 +35,8 @@ void reset_entropy() noexcept { state = 0; }
 
 Conversation fixed_conversation() {
   reset_entropy();
-  std::array<std::uint8_t, QUORVANTIS_KYBER_PUBLIC_KEY_BYTES> alice_pk, bob_pk;
-  std::array<std::uint8_t, QUORVANTIS_KYBER_CIPHERTEXT_BYTES> kem_ct;
-  Conversation c;
-  c.alice.reset(quorvantis_ratchet_session_new_alice(alice_pk.data(), alice_pk.size()));
-  c.bob.reset(quorvantis_ratchet_session_new_bob(alice_pk.data(), alice_pk.size(), kem_ct.data(), kem_ct.size(),
-                                                 bob_pk.data(), bob_pk.size()));
-  if (!c.alice || !c.bob ||
-      quorvantis_ratchet_session_alice_finish(c.alice.get(), kem_ct.data(), kem_ct.size(), bob_pk.data(),
-                                              bob_pk.size()) != 0)
-    std::abort();
+  Conversation c = test::ratchet_handshake();
+  if (!c.finished) std::abort();
   return c;
 }
 

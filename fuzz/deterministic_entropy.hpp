@@ -4,25 +4,14 @@
 // deterministic_entropy.cpp into a program replaces the C library's getentropy there.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
-#include "quorvantis.h"
+#include "support/ratchet_handshake.hpp"
 
 namespace qv::fuzz {
 
 // Restarts the stream.
 void reset_entropy() noexcept;
 
-struct SessionFree {
-  void operator()(RatchetSession* session) const noexcept { quorvantis_ratchet_session_free(session); }
-};
-using Session = std::unique_ptr<RatchetSession, SessionFree>;
-
-struct Conversation {
-  Session alice;
-  Session bob;
-};
+using Conversation = test::RatchetHandshake;
 
 // Restarts the stream and runs the handshake; both sessions are established.
 Conversation fixed_conversation();

@@ -2,7 +2,6 @@
 // the shared library, checked against independent OpenSSL one-shot computations.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <array>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "quorvantis.h"
+#include "support/hkdf_reference.hpp"
 #include "utils/owner.hpp"
 
 namespace {
@@ -61,29 +61,6 @@ Bytes sha3_256(const Bytes& in) {
   unsigned length = 0;
   EXPECT_EQ(EVP_Digest(in.data(), in.size(), out.data(), &length, EVP_sha3_256(), nullptr), 1);
   return out;
-}
-
-Bytes hmac_sha256(const Bytes& key, const Bytes& data) {
-  Bytes out(32);
-  unsigned length = 0;
-  EXPECT_NE(HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length),
-            nullptr);
-  return out;
-}
-
-// RFC 5869 written out: PRK = HMAC(zeros, ikm); T(i) = HMAC(PRK, T(i-1) || info || i).
-Bytes hkdf_sha256_no_salt(const Bytes& ikm, std::string_view info, std::size_t length) {
-  const Bytes prk = hmac_sha256(Bytes(32, 0), ikm);
-  Bytes okm, t;
-  for (std::uint8_t i = 1; okm.size() < length; ++i) {
-    Bytes block = t;
-    block.insert(block.end(), info.begin(), info.end());
-    block.push_back(i);
-    t = hmac_sha256(prk, block);
-    okm.insert(okm.end(), t.begin(), t.end());
-  }
-  okm.resize(length);
-  return okm;
 }
 
 struct HybridKeys {
@@ -228,9 +205,9 @@ TEST(DeriveSrtpKeys, MatchesTwoSeparateHkdfExpansionsAndIsDeterministic) {
   for (std::size_t i = 0; i < counting.size(); ++i) counting[i] = static_cast<std::uint8_t>(i);
   for (const Bytes& secret : {Bytes(32, 0), Bytes(32, 0xff), counting}) {
     SCOPED_TRACE(secret[1]);
-    const Bytes expected_key = hkdf_sha256_no_salt(secret, kKeyLabel, kMasterKeyBytes);
-    const Bytes expected_salt = hkdf_sha256_no_salt(secret, kSaltLabel, kMasterSaltBytes);
-    const Bytes continued = hkdf_sha256_no_salt(secret, kKeyLabel, kMasterKeyBytes + kMasterSaltBytes);
+    const Bytes expected_key = qv::test::hkdf_sha256({}, secret, kKeyLabel, kMasterKeyBytes);
+    const Bytes expected_salt = qv::test::hkdf_sha256({}, secret, kSaltLabel, kMasterSaltBytes);
+    const Bytes continued = qv::test::hkdf_sha256({}, secret, kKeyLabel, kMasterKeyBytes + kMasterSaltBytes);
     EXPECT_NE(slice(continued, kMasterKeyBytes, kMasterSaltBytes), expected_salt);
 
     for (int run = 0; run < 2; ++run) {

@@ -13,18 +13,8 @@ void append(Bytes& out, std::span<const std::uint8_t> bytes) { out.insert(out.en
 }  // namespace
 
 Conversation handshake() {
-  Conversation c;
-  c.alice_first_public_key.resize(QUORVANTIS_KYBER_PUBLIC_KEY_BYTES);
-  c.alice.reset(quorvantis_ratchet_session_new_alice(c.alice_first_public_key.data(), c.alice_first_public_key.size()));
-  Bytes kem_ct(QUORVANTIS_KYBER_CIPHERTEXT_BYTES);
-  c.bob_public_key.resize(QUORVANTIS_KYBER_PUBLIC_KEY_BYTES);
-  c.bob.reset(quorvantis_ratchet_session_new_bob(c.alice_first_public_key.data(), c.alice_first_public_key.size(),
-                                                 kem_ct.data(), kem_ct.size(), c.bob_public_key.data(),
-                                                 c.bob_public_key.size()));
-  EXPECT_TRUE(c.alice && c.bob);
-  EXPECT_EQ(quorvantis_ratchet_session_alice_finish(c.alice.get(), kem_ct.data(), kem_ct.size(),
-                                                    c.bob_public_key.data(), c.bob_public_key.size()),
-            0);
+  Conversation c = qv::test::ratchet_handshake();
+  EXPECT_TRUE(c.finished);
   return c;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quorvantis.h"
+#include "support/ratchet_handshake.hpp"
 
 namespace qv::ratchet::test {
 
@@ -25,10 +26,7 @@ inline bool untouched(const Bytes& buffer) {
   return std::ranges::all_of(buffer, [](std::uint8_t b) { return b == kUntouched; });
 }
 
-struct SessionFree {
-  void operator()(RatchetSession* session) const noexcept { quorvantis_ratchet_session_free(session); }
-};
-using Session = std::unique_ptr<RatchetSession, SessionFree>;
+using Session = qv::test::RatchetSessionPtr;
 
 struct Message {
   Bytes header;
@@ -36,12 +34,7 @@ struct Message {
 };
 
 // After new_alice, new_bob and alice_finish.
-struct Conversation {
-  Session alice;
-  Session bob;
-  Bytes alice_first_public_key;
-  Bytes bob_public_key;
-};
+using Conversation = qv::test::RatchetHandshake;
 Conversation handshake();
 
 // Encrypts, expecting success.

@@ -1,7 +1,6 @@
 #include "ratchet/reference.hpp"
 
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,8 +11,6 @@ namespace qv::ratchet::reference {
 
 namespace {
 
-constexpr std::size_t kHashBytes = 32;
-
 Bytes32 to_array(std::span<const std::uint8_t> bytes) {
   Bytes32 out{};
   std::copy_n(bytes.begin(), out.size(), out.begin());
@@ -21,32 +18,6 @@ Bytes32 to_array(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-Bytes hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
-  Bytes out(kHashBytes);
-  unsigned int length = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length) ==
-          nullptr ||
-      length != kHashBytes)
-    throw std::runtime_error("OpenSSL HMAC failed");
-  return out;
-}
-
-Bytes hkdf_sha256(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm, std::string_view info,
-                  std::size_t length) {
-  const Bytes zero_salt(kHashBytes, 0);
-  const Bytes prk = hmac_sha256(salt.empty() ? std::span<const std::uint8_t>(zero_salt) : salt, ikm);
-  Bytes okm, block;
-  for (std::uint8_t counter = 1; okm.size() < length; ++counter) {
-    Bytes input = block;
-    input.insert(input.end(), info.begin(), info.end());
-    input.push_back(counter);
-    block = hmac_sha256(prk, input);
-    okm.insert(okm.end(), block.begin(), block.end());
-  }
-  okm.resize(length);
-  return okm;
-}
 
 Derived root_step(std::span<const std::uint8_t> root_key, std::span<const std::uint8_t> shared_secret) {
   const Bytes okm = hkdf_sha256(root_key, shared_secret, "PQRatchetRootKDF_v1", 64);

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support/hkdf_reference.hpp"
+
 namespace qv::ratchet::reference {
 
 using Bytes = std::vector<std::uint8_t>;
 using Bytes32 = std::array<std::uint8_t, 32>;
 
-Bytes hmac_sha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data);
-// RFC 5869 extract-and-expand; an empty salt means HashLen zero bytes.
-Bytes hkdf_sha256(std::span<const std::uint8_t> salt, std::span<const std::uint8_t> ikm, std::string_view info,
-                  std::size_t length);
+using qv::test::hkdf_sha256;
+using qv::test::hmac_sha256;
 
 struct Derived {
   Bytes32 first;
