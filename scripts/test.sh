@@ -61,26 +61,26 @@ run_check() {
   report_skips "$build"
 }
 
+declare -A compiler_options=(
+  [gcc]="-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++"
+  [clang]="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+
 run_suite release
 run_suite sanitize -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address,undefined \
   -DQV_BUILD_BENCH=OFF -DQV_BUILD_PYTHON=OFF -DQV_BUILD_EXAMPLES=OFF
 
 # The wipe checks again in Release (-O3), the build `pip install .` makes, with both compilers.
-# clang 14 cannot compile the ratchet's release test (libstdc++ 12's ranges), so the clang
-# build runs the wipe suite and its planted run only.
-run_check wipe-gcc-O3 "wipe_test wipe_planted_test wipe_planted_ratchet_release_test" "-L wipe" \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release
-run_check wipe-clang-O3 "wipe_test wipe_planted_test" "-R ^wipe_(planted_)?test\$" \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release
+wipe_targets="wipe_test wipe_planted_test ratchet_release_test wipe_planted_ratchet_release_test"
+for compiler in gcc clang; do
+  # shellcheck disable=SC2086
+  run_check "wipe-$compiler-O3" "$wipe_targets" "-L wipe" ${compiler_options[$compiler]} -DCMAKE_BUILD_TYPE=Release
+done
 
 ct_targets="ct_check ct_planted_division"
 for compiler in gcc clang; do
-  case $compiler in
-    gcc) compilers=(-DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++) ;;
-    clang) compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
-  esac
   for level in -O2 -O3; do
-    run_check "ct-$compiler$level" "$ct_targets" "-L ct" "${compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    # shellcheck disable=SC2086
+    run_check "ct-$compiler$level" "$ct_targets" "-L ct" ${compiler_options[$compiler]} -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQV_CT_CHECK=ON "-DCMAKE_C_COMPILER_LAUNCHER=$root/tests/ct/last-opt-level;$level" \
       "-DCMAKE_CXX_COMPILER_LAUNCHER=$root/tests/ct/last-opt-level;$level"
   done
