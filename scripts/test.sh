@@ -36,12 +36,15 @@ run_suite() {
   local name=$1
   shift
   local build="$root/build/$name"
+  local started=$SECONDS
   echo "=== $name build ==="
   cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_REQUIRE_ORACLES=ON "$@"
   cmake --build "$build" -j"$jobs"
+  local built=$SECONDS
   echo "=== $name tests ==="
   ctest --test-dir "$build" --output-on-failure -j"$jobs"
   report_skips "$build"
+  echo "=== $name: build $((built - started)) s, tests $((SECONDS - built)) s ==="
 }
 
 # run_check NAME "TARGETS" "CTEST OPTIONS" CMAKE OPTIONS...: a build of only what one
@@ -50,15 +53,18 @@ run_check() {
   local name=$1 targets=$2 selection=$3
   shift 3
   local build="$root/build/$name"
+  local started=$SECONDS
   echo "=== $name build ==="
   cmake -S "$root" -B "$build" -G Ninja -DQV_WERROR=ON -DQV_REQUIRE_ORACLES=ON -DQV_BUILD_PYTHON=OFF \
     -DQV_BUILD_BENCH=OFF -DQV_BUILD_EXAMPLES=OFF "$@"
   # shellcheck disable=SC2086
   cmake --build "$build" -j"$jobs" --target $targets
+  local built=$SECONDS
   echo "=== $name tests ==="
   # shellcheck disable=SC2086
   ctest --test-dir "$build" --output-on-failure -j"$jobs" $selection
   report_skips "$build"
+  echo "=== $name: build $((built - started)) s, tests $((SECONDS - built)) s ==="
 }
 
 declare -A compiler_options=(
