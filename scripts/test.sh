@@ -82,7 +82,7 @@ for compiler in gcc clang; do
   run_check "wipe-$compiler-O3" "$wipe_targets" "-L wipe" ${compiler_options[$compiler]} -DCMAKE_BUILD_TYPE=Release
 done
 
-ct_targets="ct_check ct_planted_division"
+ct_targets="ct_check ct_planted_division ct_planted_division_routine"
 for compiler in gcc clang; do
   for level in -O2 -O3; do
     # shellcheck disable=SC2086
