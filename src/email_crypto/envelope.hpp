@@ -7,10 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "email_crypto/key_wrap.hpp"
@@ -30,30 +28,6 @@ inline constexpr std::size_t SEALED_WRAPPED_KEY_BYTES = KEY32_BYTES + KEY_WRAP_B
 inline constexpr std::size_t ENVELOPE_OVERHEAD_BYTES = QUORVANTIS_ENVELOPE_OVERHEAD_BYTES;
 static_assert(ENVELOPE_OVERHEAD_BYTES == 4 * LENGTH_WORD_BYTES + SEALED_KEM_CIPHERTEXT_BYTES +
                                              SEALED_WRAPPED_KEY_BYTES + ENVELOPE_NONCE_BYTES + ENVELOPE_TAG_BYTES);
-
-// Allocation that leaves the bytes unfilled. A message buffer is written whole by GCM right
-// after it is made, so zeroing it first would be one more pass over a message of any size.
-// Sealing uses one only when it cannot encrypt into the caller's buffer; opening always,
-// since the message reaches the caller only once authenticated.
-template <class T>
-struct UnfilledAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UnfilledAllocator<U>;
-  };
-  UnfilledAllocator() noexcept = default;
-  template <class U>
-  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using MessageBytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
 
 // One envelope's fields in wire order, as views: into the bytes parsed, or into what
 // sealing holds. Nothing in it is secret, and nothing of the envelope is copied to read it.

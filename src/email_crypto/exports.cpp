@@ -51,7 +51,7 @@ extern "C" int quorvantis_email_encrypt(const uint8_t* recipient_pk, size_t reci
     // The message is encrypted straight to its place in out when the envelope fits there
     // (and the message does not partly overlap that place); otherwise into a buffer of its
     // own, since sealing runs to its end before the capacity decides the result.
-    MessageBytes staged;
+    UnfilledSecretBytes staged;
     std::span<std::uint8_t> ciphertext;
     if (length <= out_cap && !overlap_apart(message, std::span(out + length - pt_len, pt_len))) {
       ciphertext = std::span(out + length - pt_len, pt_len);

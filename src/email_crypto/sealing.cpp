@@ -61,7 +61,7 @@ std::optional<ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& enve
   return ipd::CiphertextIn(envelope.kem_ciphertext.data(), SEALED_KEM_CIPHERTEXT_BYTES);
 }
 
-std::optional<MessageBytes> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
+std::optional<UnfilledSecretBytes> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
                                           const EmailEnvelope& envelope, std::span<const std::uint8_t> aad) {
   Key32 shared_secret;
   ipd::decapsulate(recipient_sk, kem_ciphertext, shared_secret.span());
@@ -69,7 +69,7 @@ std::optional<MessageBytes> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::Ci
   const auto content_key = unwrap_content_key(kek, envelope.wrapped_key);
   if (!content_key) return std::nullopt;
 
-  MessageBytes message(envelope.ciphertext.size());
+  UnfilledSecretBytes message(envelope.ciphertext.size());
   if (!platform::aes256_gcm_decrypt(content_key->span(), envelope.nonce, aad, envelope.ciphertext, envelope.tag,
                                     message))
     return std::nullopt;

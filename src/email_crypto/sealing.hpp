@@ -1,6 +1,7 @@
 // The cryptographic steps of sealing and opening an envelope. The three per-call secrets
 // (the KEM shared secret, the key-encryption key and the content key) live only inside these
-// functions, in holders that wipe them on every way out, a fault unwinding included. Both
+// functions, and the opened message in a buffer of its own until the export copies it out;
+// all of them in holders that wipe them on every way out, a fault unwinding included. Both
 // run only inside a guarded export.
 #pragma once
 
@@ -36,9 +37,11 @@ std::optional<SealedEnvelope> seal_message(platform::ipd::PublicKeyIn recipient_
 std::optional<platform::ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& envelope) noexcept;
 
 // The authenticated message, or nothing when the key does not unwrap to a 32-byte content
-// key or GCM does not verify under the caller's associated data.
-std::optional<MessageBytes> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
-                                          platform::ipd::CiphertextIn kem_ciphertext, const EmailEnvelope& envelope,
-                                          std::span<const std::uint8_t> aad);
+// key, the associated data is beyond GCM's limit, or GCM does not verify under the caller's
+// associated data. The message is wiped when released, also when the caller discards it
+// (no room for it) and when GCM has decrypted it but found the tag wrong.
+std::optional<UnfilledSecretBytes> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
+                                                 platform::ipd::CiphertextIn kem_ciphertext,
+                                                 const EmailEnvelope& envelope, std::span<const std::uint8_t> aad);
 
 }  // namespace qv::email

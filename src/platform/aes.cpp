@@ -21,7 +21,9 @@ const EVP_CIPHER* aes256_gcm() {
   return cipher;
 }
 
-bool over_limit(std::span<const std::uint8_t> message) { return message.size() > GCM_MAX_PLAINTEXT_BYTES; }
+bool over_limits(std::span<const std::uint8_t> aad, std::span<const std::uint8_t> message) {
+  return aad.size() > GCM_MAX_AAD_BYTES || message.size() > GCM_MAX_PLAINTEXT_BYTES;
+}
 
 // Passes in through EVP_CipherUpdate; with out == nullptr the bytes are associated data.
 bool update(EVP_CIPHER_CTX* ctx, std::span<const std::uint8_t> in, std::uint8_t* out) {
@@ -67,7 +69,7 @@ bool aes256_gcm_encrypt(AesKey key, std::span<const std::uint8_t, GCM_NONCE_BYTE
                         std::span<const std::uint8_t> aad, std::span<const std::uint8_t> plaintext,
                         std::span<std::uint8_t> ciphertext, std::span<std::uint8_t, GCM_TAG_BYTES> tag) {
   if (ciphertext.size() != plaintext.size()) fault_length_mismatch(plaintext.size(), ciphertext.size());
-  if (over_limit(plaintext)) return false;
+  if (over_limits(aad, plaintext)) return false;
   auto ctx = gcm_context(key, nonce, 1);
   int tail = 0;
   if (!update(ctx.get(), aad, nullptr) || !update(ctx.get(), plaintext, ciphertext.data()) ||
@@ -81,7 +83,7 @@ bool aes256_gcm_decrypt(AesKey key, std::span<const std::uint8_t, GCM_NONCE_BYTE
                         std::span<const std::uint8_t> aad, std::span<const std::uint8_t> ciphertext,
                         std::span<const std::uint8_t, GCM_TAG_BYTES> tag, std::span<std::uint8_t> plaintext) {
   if (ciphertext.size() != plaintext.size()) fault_length_mismatch(ciphertext.size(), plaintext.size());
-  if (over_limit(ciphertext)) return false;
+  if (over_limits(aad, ciphertext)) return false;
   auto ctx = gcm_context(key, nonce, 0);
   int tail = 0;
   if (!update(ctx.get(), aad, nullptr) || !update(ctx.get(), ciphertext, plaintext.data()) ||

@@ -141,47 +141,33 @@ struct ReceiveState {
 // ones, never both.
 struct PendingReceive {
   explicit PendingReceive(const RatchetSession& session)
-      : stored(session.skipped_keys),
-        state{session.root_key, session.receiving_chain_key, session.peer_public_key, session.recv_count,
-              session.prev_chain_length, session.receiving_chain_ready},
-        added(0, session.skipped_keys.hash_function()) {}
+      : state{session.root_key, session.receiving_chain_key, session.peer_public_key, session.recv_count,
+              session.prev_chain_length, session.receiving_chain_ready} {}
 
-  // The store as it will be: the session's entries plus the added ones not already there.
-  std::size_t store_size() const noexcept { return stored.size() + new_entries; }
-
-  const SkippedKeyMap& stored;
   ReceiveState state;
   std::optional<SkippedKeyId> taken;  // the stored key that serves this message
-  SkippedKeyMap added;                // keys to store; a later one replaces an earlier one
-  std::size_t new_entries = 0;
+  std::vector<SkippedKey> added;      // keys to store, in the order their messages were passed over
 };
-
-// Stores or replaces the key under `id`. The entry is made before the key is copied into
-// it: a key passed straight to the insertion may sit in registers across the allocation,
-// and a deep allocation (a thread's first) spills them onto the stack it leaves behind.
-void store_key(SkippedKeyMap& map, const SkippedKeyId& id, const Key32& key) {
-  map.try_emplace(id).first->second = key;
-}
 
 enum class SkipOutcome { kDone, kTooManySkippedMessages };
 
 // Steps the receiving chain up to `target`, recording the key of every message passed over.
-// Refuses a distance over MAX_SKIP, and any store once the session would hold MAX_SKIP keys.
+// Refuses a distance over MAX_SKIP. However many keys the session holds, a skip is not
+// refused: storing them at the commit drops the oldest once MAX_SKIP are held.
 SkipOutcome skip_message_keys(PendingReceive& pending, std::uint32_t target) {
   ReceiveState& state = pending.state;
   if (target <= state.recv_count) return SkipOutcome::kDone;
   if (target - state.recv_count > MAX_SKIP) return SkipOutcome::kTooManySkippedMessages;
 
   const PeerKeyPrefix prefix = peer_key_prefix(state.peer_public_key);
+  // Reserved first, so that no key is held in registers across an allocation (see
+  // SkippedKeyStore::store).
+  pending.added.reserve(pending.added.size() + (target - state.recv_count));
   Key32 chain_key = state.receiving_chain_key;
   for (std::uint32_t number = state.recv_count; number < target; ++number) {
     ChainStep step = kdf_chain(chain_key);
     chain_key = step.chain_key;
-    if (pending.store_size() >= MAX_SKIP) return SkipOutcome::kTooManySkippedMessages;
-    const SkippedKeyId id{prefix, number};
-    const bool is_new = !pending.stored.contains(id) && !pending.added.contains(id);
-    store_key(pending.added, id, step.message_key);
-    if (is_new) ++pending.new_entries;
+    pending.added.push_back(SkippedKey{{prefix, number}, step.message_key});
   }
   state.receiving_chain_key = chain_key;
   state.recv_count = target;
@@ -209,9 +195,9 @@ Key32 receive_ratchet_step(const RatchetSession& session, ReceiveState& state, K
 std::optional<Key32> receive_message_key(const RatchetSession& session, const RatchetHeader& header,
                                          PendingReceive& pending) {
   const SkippedKeyId id{peer_key_prefix(header.sender_public_key), header.message_number};
-  if (const auto stored = session.skipped_keys.find(id); stored != session.skipped_keys.end()) {
+  if (const Key32* stored = session.skipped_keys.find(id)) {
     pending.taken = id;
-    return stored->second;
+    return *stored;
   }
 
   ReceiveState& state = pending.state;
@@ -232,15 +218,17 @@ std::optional<Key32> receive_message_key(const RatchetSession& session, const Ra
 }
 
 // The plaintext, or nothing when the body does not authenticate (the "AES-GCM decrypt
-// failed" case), is shorter than its tag or is beyond AES-GCM's limit on a message. The
-// associated data (the header, however long) has no such limit and is never refused for
-// its length.
-std::optional<SecretBytes> decrypt_message_body(KeyView aes_key, const Nonce& nonce, std::span<const std::uint8_t> body,
-                                                std::span<const std::uint8_t> associated_data) {
+// failed" case), is shorter than its tag, or is beyond AES-GCM's limit on a message, or the
+// header (the associated data) beyond its limit of 2^61 - 1 bytes. Below that, a header of
+// any length is authenticated, not refused. The plaintext wipes itself when released, so a
+// refused message leaves no copy behind either.
+std::optional<UnfilledSecretBytes> decrypt_message_body(KeyView aes_key, const Nonce& nonce,
+                                                        std::span<const std::uint8_t> body,
+                                                        std::span<const std::uint8_t> associated_data) {
   if (body.size() < GCM_TAG_BYTES) return std::nullopt;
   const std::size_t plaintext_length = body.size() - GCM_TAG_BYTES;
   if (plaintext_length > GCM_MAX_PLAINTEXT_BYTES) return std::nullopt;  // before allocating for it
-  SecretBytes plaintext(plaintext_length);
+  UnfilledSecretBytes plaintext(plaintext_length);
   if (!platform::aes256_gcm_decrypt(aes_key, nonce, associated_data, body.first(plaintext_length),
                                     body.last<GCM_TAG_BYTES>(), plaintext))
     return std::nullopt;
@@ -255,8 +243,8 @@ void commit(RatchetSession& session, PendingReceive& pending) {
   session.recv_count = state.recv_count;
   session.prev_chain_length = state.prev_chain_length;
   session.receiving_chain_ready = state.receiving_chain_ready;
-  if (pending.taken) session.skipped_keys.erase(*pending.taken);  // the value wipes itself
-  for (const auto& [id, key] : pending.added) store_key(session.skipped_keys, id, key);
+  if (pending.taken) session.skipped_keys.erase(*pending.taken);
+  for (const auto& [id, key] : pending.added) session.skipped_keys.store(id, key);
 }
 
 // Commits to the session only on success. The size check follows authentication (a forged

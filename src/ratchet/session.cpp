@@ -13,15 +13,12 @@ void wipe_ratchet(Ratchet& holder) noexcept {
 }
 
 void wipe_ratchet_session(RatchetSession& session) noexcept {
-  for (auto& entry : session.skipped_keys) entry.second.wipe();
   session.skipped_keys.clear();
   session.root_key.wipe();
   session.sending_chain_key.wipe();
   session.receiving_chain_key.wipe();
   wipe_bytes(session.public_key);
   session.secret_key.wipe();
-  // clear() keeps the bucket array; moving the map out and dropping it releases that too.
-  SkippedKeyMap released(std::move(session.skipped_keys));
 }
 
 void HolderRelease::operator()(Ratchet* holder) const noexcept {
@@ -35,7 +32,7 @@ void SessionRelease::operator()(RatchetSession* session) const noexcept {
 }
 
 SessionPtr new_session_state(std::uint8_t is_responder) {
-  return SessionPtr(new RatchetSession(new_skipped_key_map(), is_responder));
+  return SessionPtr(new RatchetSession(new_skipped_key_store(), is_responder));
 }
 
 void generate_key_pair(PublicKeyBytes& public_key, SecretKeyBytes& secret_key) {

@@ -31,7 +31,7 @@ struct Ratchet {
 
 // One side of a two-party ratchet.
 struct RatchetSession {
-  RatchetSession(qv::ratchet::SkippedKeyMap skipped, std::uint8_t responder)
+  RatchetSession(qv::ratchet::SkippedKeyStore skipped, std::uint8_t responder)
       : skipped_keys(std::move(skipped)), is_responder(responder) {}
   RatchetSession(const RatchetSession&) = delete;
   RatchetSession& operator=(const RatchetSession&) = delete;
@@ -42,7 +42,7 @@ struct RatchetSession {
   qv::Key32 sending_chain_key;
   qv::Key32 receiving_chain_key;
   qv::ratchet::PublicKeyBytes peer_public_key{};
-  qv::ratchet::SkippedKeyMap skipped_keys;
+  qv::ratchet::SkippedKeyStore skipped_keys;
   std::uint32_t send_count = 0;         // the next message number to send
   std::uint32_t recv_count = 0;         // the next message number expected on the receiving chain
   std::uint32_t prev_chain_length = 0;  // copied into every header

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "utils/wipe.hpp"
@@ -50,7 +51,8 @@ class SecretArray {
 using Key32 = SecretArray<KEY32_BYTES>;
 
 // Allocator that wipes every block over its whole capacity before releasing it, so a
-// vector of secrets is zeroed on destruction and on every reallocation.
+// vector of secrets is zeroed on destruction and on every reallocation. The wipe runs at
+// memset speed: such a block may hold a whole message.
 template <class T>
 struct WipingAllocator {
   using value_type = T;
@@ -60,7 +62,7 @@ struct WipingAllocator {
 
   T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
   void deallocate(T* p, std::size_t n) noexcept {
-    wipe_bytes(p, n * sizeof(T));
+    wipe_bulk(p, n * sizeof(T));
     std::allocator<T>{}.deallocate(p, n);
   }
   template <class U>
@@ -69,8 +71,31 @@ struct WipingAllocator {
   }
 };
 
+// The same, except that a vector's new elements are left unfilled instead of zeroed: for a
+// buffer written whole right after it is made, such as a decrypted message, where zeroing
+// it first would be one more pass over the message.
+template <class T>
+struct UnfilledWipingAllocator : WipingAllocator<T> {
+  UnfilledWipingAllocator() noexcept = default;
+  template <class U>
+  UnfilledWipingAllocator(const UnfilledWipingAllocator<U>&) noexcept {}
+
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // Heap bytes holding a secret; wiped over the whole capacity when released.
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
+// Heap bytes that the code making them writes whole at once, above all a decrypted message:
+// made unfilled, and wiped when released, whether or not the message authenticated or was
+// handed on.
+using UnfilledSecretBytes = std::vector<std::uint8_t, UnfilledWipingAllocator<std::uint8_t>>;
 
 }  // namespace qv
 

@@ -5,12 +5,14 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "quorvantis.h"
 #include "support/getentropy_control.h"
 #include "support/memory_probe.hpp"
+#include "support/page_edge.hpp"
 
 namespace {
 
@@ -159,6 +161,22 @@ TEST_F(EmailEnvelope, OpensOnlyWithTheSendersAssociatedData) {
     EXPECT_TRUE(o.untouched());
   }
   EXPECT_EQ(open(alice_->sk, envelope, nullptr, 64, kSkBytes).status, kFailed);
+}
+
+// Associated data longer than GCM allows (2^61 - 1 bytes) is refused before any of it is
+// read: here one readable byte lies before an inaccessible page.
+TEST_F(EmailEnvelope, AssociatedDataBeyondGcmsLimitIsRefusedUnread) {
+  const Bytes envelope = sealed(message_, aad_);
+  const qv::test::PageEdge aad{std::span(aad_).first(1)};
+  for (const std::size_t aad_len : {std::size_t{1} << 61, SIZE_MAX}) {
+    Bytes out(16, kUntouched);
+    EXPECT_EQ(quorvantis_email_decrypt(alice_->sk.data(), kSkBytes, envelope.data(), envelope.size(), aad.data(),
+                                       aad_len, out.data(), out.size()),
+              kFailed)
+        << aad_len;
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::uint8_t b) { return b == kUntouched; }));
+  }
+  EXPECT_EQ(opened(envelope, aad_).result(), message_);
 }
 
 // The stored copy is for the recipient to read; only its length word matters to opening.

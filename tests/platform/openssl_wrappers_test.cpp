@@ -12,6 +12,7 @@
 #include "platform/kdf.hpp"
 #include "platform/x25519.hpp"
 #include "support/json.hpp"
+#include "support/page_edge.hpp"
 #include "support/test_support.hpp"
 #include "support/x25519_exchange.hpp"
 
@@ -142,19 +143,37 @@ TEST(Aes256Gcm, Wycheproof) {
   });
 }
 
-// A message one byte over the limit OpenSSL enforces (2^36 - 32) is refused before a byte of
-// it is read: the oversized views lie on reserved, inaccessible address space.
-TEST(Aes256Gcm, RefusesMessagesOverTheLimitWithoutReadingThem) {
+// A message one byte over the limit OpenSSL enforces (2^36 - 32), or associated data over
+// GCM's own (2^61 - 1 bytes), is refused before a byte of either is read: the oversized views
+// lie on inaccessible address space (a reserved 2^36 bytes; one page for the associated data,
+// which no machine could map at that length).
+TEST(Aes256Gcm, RefusesInputsOverTheLimitsWithoutReadingThem) {
   static_assert(GCM_MAX_PLAINTEXT_BYTES == (std::uint64_t{1} << 36) - 32);
+  static_assert(GCM_MAX_AAD_BYTES == (std::uint64_t{1} << 61) - 1);
   const std::size_t over = GCM_MAX_PLAINTEXT_BYTES + 1;
   void* reserved = ::mmap(nullptr, over, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (reserved == MAP_FAILED) GTEST_SKIP() << "cannot reserve 2^36 bytes of address space";
   const std::span<std::uint8_t> huge(static_cast<std::uint8_t*>(reserved), over);
+  const test::PageEdge edge({});
+  auto* const unreadable = const_cast<std::uint8_t*>(edge.data());
+  std::array<std::uint8_t, 16> message{};
+  const struct {
+    const char* what;
+    std::span<const std::uint8_t> aad;
+    std::span<std::uint8_t> message;
+  } cases[] = {
+      {"message over the limit", {}, huge},
+      {"associated data of 2^61 bytes", std::span(unreadable, std::size_t{1} << 61), message},
+      {"associated data of SIZE_MAX bytes", std::span(unreadable, SIZE_MAX), message},
+  };
   const std::array<std::uint8_t, AES256_KEY_BYTES> key{};
   const std::array<std::uint8_t, GCM_NONCE_BYTES> nonce{};
   std::array<std::uint8_t, GCM_TAG_BYTES> tag{};
-  EXPECT_FALSE(aes256_gcm_encrypt(key, nonce, {}, huge, huge, tag));
-  EXPECT_FALSE(aes256_gcm_decrypt(key, nonce, {}, huge, tag, huge));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(aes256_gcm_encrypt(key, nonce, c.aad, c.message, c.message, tag));
+    EXPECT_FALSE(aes256_gcm_decrypt(key, nonce, c.aad, c.message, tag, c.message));
+  }
   ::munmap(reserved, over);
 }
 

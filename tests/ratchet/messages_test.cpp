@@ -8,6 +8,7 @@
 
 #include "getentropy_control.h"
 #include "ratchet/conversation.hpp"
+#include "support/page_edge.hpp"
 
 namespace qv::ratchet::test {
 namespace {
@@ -100,21 +101,56 @@ TEST_F(RatchetMessages, InitiatorMessagesWaitForTheKemMessage) {
   deliver(bob(), a1, "second");
 }
 
-TEST_F(RatchetMessages, SkipLimits) {
-  std::vector<Message> m;
-  for (int i = 0; i < 1004; ++i) m.push_back(send(bob(), std::to_string(i)));
+// One decrypt advances a chain by at most 1000 messages, and the store holds at most 1000
+// keys: a skip that needs more room than is free drops the oldest stored keys to make it.
+// The same on the initiator's receiving chain and on the responder's, made by its
+// receive-side KEM step.
+TEST(RatchetSkipLimits, FarAheadIsRefusedAndAFullStoreDropsTheOldest) {
+  for (const bool kem_step : {false, true}) {
+    SCOPED_TRACE(kem_step ? "responder, after its receive-side KEM step" : "initiator");
+    Conversation c = handshake();
+    RatchetSession* const from = kem_step ? c.alice.get() : c.bob.get();
+    RatchetSession* const to = kem_step ? c.bob.get() : c.alice.get();
+    const auto deliver = [&](const Message& m) { EXPECT_EQ(receive(to, m).text, "m"); };
+    const auto refuse = [&](const Message& m) {
+      const Snapshot before = snapshot(to);
+      EXPECT_EQ(receive(to, m).status, kFailed);
+      EXPECT_TRUE(snapshot(to) == before);
+    };
+    const auto stored = [&] { return snapshot(to).skipped.size(); };
+    std::vector<Message> m;
+    for (int i = 0; i < 1007; ++i) m.push_back(send(from, "m"));
 
-  refuse(alice(), m[1001]);  // 1001 ahead
-  deliver(alice(), m[1000], "1000");  // 1000 ahead
+    deliver(m[0]);        // the KEM message on the responder's side
+    refuse(m[1002]);      // 1001 ahead
+    deliver(m[1001]);     // 1000 ahead
+    EXPECT_EQ(stored(), 1000u);
+    deliver(m[1002]);     // next: no skip
+    deliver(m[501]);      // from the store: one place free
+    EXPECT_EQ(stored(), 999u);
+    deliver(m[1006]);     // three keys stored, the two oldest dropped
+    EXPECT_EQ(stored(), 1000u);
+    refuse(m[1]);
+    refuse(m[2]);
+    for (const std::size_t i : {3, 1003, 1004, 1005, 1000}) deliver(m[i]);
+    EXPECT_EQ(stored(), 995u);
+  }
+}
+
+// Lost messages never stop a session. After 1000 lost messages (each one before a message
+// that arrives) the store is full; one more loss drops the key of the first lost message,
+// and every message after it still decrypts.
+TEST_F(RatchetMessages, LostMessagesNeverStopTheSession) {
+  std::vector<Message> lost;
+  for (int k = 0; k <= 1000; ++k) {
+    lost.push_back(send(bob(), "lost"));
+    deliver(alice(), send(bob(), "arrived"), "arrived");
+  }
   EXPECT_EQ(snapshot(alice()).skipped.size(), 1000u);
-  refuse(alice(), m[1002]);  // a store already full refuses even one skip
-  deliver(alice(), m[1001], "1001");  // exactly the next number needs no skip
-  deliver(alice(), m[500], "500");
+  for (int i = 0; i < 20; ++i) deliver(alice(), send(bob(), "in order"), "in order");
+  refuse(alice(), lost.front());  // its key was dropped
+  deliver(alice(), lost.back(), "lost");
   EXPECT_EQ(snapshot(alice()).skipped.size(), 999u);
-  deliver(alice(), m[1003], "1003");  // one free place: a skip of one fits
-  EXPECT_EQ(snapshot(alice()).skipped.size(), 1000u);
-  deliver(alice(), m[1002], "1002");
-  deliver(alice(), m[0], "0");
 }
 
 // A refused encrypt leaves the session exactly as it was and draws no randomness, whatever
@@ -206,6 +242,36 @@ TEST_F(RatchetMessages, PlaintextBufferTooSmallKeepsTheMessage) {
   deliver(alice(), m[3], "three, next");
   EXPECT_TRUE(snapshot(alice()).skipped.empty());
   refuse(alice(), m[3]);  // used up once delivered
+}
+
+// A header longer than GCM lets associated data be (2^61 - 1 bytes) is refused before any
+// of it past its fields is read, and changes nothing: here the header's own bytes lie
+// before an inaccessible page. The message then decrypts as it is. (A header longer than
+// 2^36 bytes is read: see peer_test.cpp.)
+TEST_F(RatchetMessages, HeadersBeyondGcmsLimitAreRefusedUnread) {
+  const Message kem = send(alice(), "the KEM message");
+  const Message b0 = send(bob(), "zero"), b1 = send(bob(), "one, after a skip");
+  const struct {
+    const char* what;
+    RatchetSession* to;
+    const Message* message;
+    std::string text;
+  } cases[] = {{"KEM step", bob(), &kem, "the KEM message"}, {"chain step past a skip", alice(), &b1, "one, after a skip"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const qv::test::PageEdge header(c.message->header);
+    const Snapshot before = snapshot(c.to);
+    for (const std::size_t header_len : {std::size_t{1} << 61, SIZE_MAX}) {
+      Bytes out(64, kUntouched);
+      EXPECT_EQ(quorvantis_ratchet_session_decrypt(c.to, header.data(), header_len, c.message->body.data(),
+                                                   c.message->body.size(), out.data(), out.size()),
+                kFailed);
+      EXPECT_TRUE(untouched(out));
+      EXPECT_TRUE(snapshot(c.to) == before);
+    }
+    deliver(c.to, *c.message, c.text);
+  }
+  deliver(alice(), b0, "zero");
 }
 
 TEST_F(RatchetMessages, EmptyPlaintext) {

@@ -83,6 +83,24 @@ struct PeerChain {
 
 const Bytes32 kZeroRoot{};
 
+// The library as responder to the peer as initiator, after new_bob: the handshake's root key
+// and the responder's sending chain, as the peer derives them.
+struct LibraryAsResponder {
+  KeyPair peer = key_pair();
+  Bytes bob_pk = Bytes(kPk);
+  Session bob;
+  Bytes32 root{}, responder_chain{};
+
+  LibraryAsResponder() {
+    Bytes handshake_ct(kCt);
+    bob.reset(quorvantis_ratchet_session_new_bob(peer.pk.data(), kPk, handshake_ct.data(), kCt, bob_pk.data(), kPk));
+    EXPECT_TRUE(bob);
+    const auto derived = reference::root_step(kZeroRoot, decapsulate(peer, handshake_ct));
+    root = derived.first;
+    responder_chain = derived.second;
+  }
+};
+
 // The library as initiator, the peer as responder.
 TEST(RatchetPeer, LibraryInitiator) {
   Bytes alice_pk(kPk);
@@ -113,13 +131,12 @@ TEST(RatchetPeer, LibraryInitiator) {
 // The library as responder, the peer as initiator; the peer's messages arrive out of order,
 // one of them under a flagged header that must be served from the stored key.
 TEST(RatchetPeer, LibraryResponder) {
-  const KeyPair peer = key_pair();
-  Bytes handshake_ct(kCt), bob_pk(kPk);
-  const Session bob(
-      quorvantis_ratchet_session_new_bob(peer.pk.data(), kPk, handshake_ct.data(), kCt, bob_pk.data(), kPk));
-  ASSERT_TRUE(bob);
-  const auto [root, receiving_key] = reference::root_step(kZeroRoot, decapsulate(peer, handshake_ct));
-  PeerChain receiving{receiving_key};
+  const LibraryAsResponder r;
+  ASSERT_TRUE(r.bob);
+  const Session& bob = r.bob;
+  const Bytes& bob_pk = r.bob_pk;
+  const Bytes32& root = r.root;
+  PeerChain receiving{r.responder_chain};
 
   const Message b0 = send(bob.get(), "library zero");
   EXPECT_EQ(b0.header, header(0x00, 0, 0, bob_pk));
@@ -150,12 +167,12 @@ TEST(RatchetPeer, LibraryResponder) {
 // chain is 32 zero bytes, which anyone can compute. Messages sealed on it are refused and
 // change nothing, however far ahead they claim to be; the genuine messages still decrypt.
 TEST(RatchetPeer, ResponderRefusesTheZeroChain) {
-  const KeyPair peer = key_pair(), anyone = key_pair();
-  Bytes handshake_ct(kCt), bob_pk(kPk);
-  const Session bob(
-      quorvantis_ratchet_session_new_bob(peer.pk.data(), kPk, handshake_ct.data(), kCt, bob_pk.data(), kPk));
-  ASSERT_TRUE(bob);
-  const Bytes32 root = reference::root_step(kZeroRoot, decapsulate(peer, handshake_ct)).first;
+  const LibraryAsResponder r;
+  ASSERT_TRUE(r.bob);
+  const Session& bob = r.bob;
+  const Bytes& bob_pk = r.bob_pk;
+  const Bytes32& root = r.root;
+  const KeyPair anyone = key_pair();
 
   for (const std::uint32_t number : {0u, 1u, 1000u}) {
     SCOPED_TRACE(number);
@@ -175,6 +192,54 @@ TEST(RatchetPeer, ResponderRefusesTheZeroChain) {
   EXPECT_EQ(receive(bob.get(), p1).status, QUORVANTIS_ERR_OPERATION_FAILED);
   EXPECT_EQ(receive(bob.get(), p0).text, "peer zero");
   EXPECT_EQ(receive(bob.get(), p1).text, "peer one");
+}
+
+// A KEM step whose skips, on the old receiving chain and then on the new one, need more room
+// than the store has free: the oldest stored keys make way, and only once the message has
+// authenticated. Here the peer, as initiator, makes a second KEM step (the library's own
+// initiator makes one only): 998 keys are stored, and its flagged message stores three on
+// the old chain and two on the new.
+TEST(RatchetPeer, SkipsAroundAKemStepDropTheOldestKeys) {
+  const LibraryAsResponder r;
+  ASSERT_TRUE(r.bob);
+  const Session& bob = r.bob;
+  const Bytes& bob_pk = r.bob_pk;
+
+  const auto [kem_ct, kem_ss] = encapsulate(bob_pk);
+  const auto [next_root, first_chain] = reference::root_step(r.root, kem_ss);
+  PeerChain old_chain{first_chain};
+  const KeyPair first = key_pair(), second = key_pair();
+  std::vector<Message> old_messages;
+  old_messages.push_back(old_chain.seal(header(0x01, 0, 0, first.pk, kem_ct), 0, "old"));
+  for (std::uint32_t n = 1; n < 1003; ++n) old_messages.push_back(old_chain.seal(header(0x00, n, 0, first.pk), n, "old"));
+  EXPECT_EQ(receive(bob.get(), old_messages[0]).text, "old");
+  EXPECT_EQ(receive(bob.get(), old_messages[999]).text, "old");  // stores 1 to 998
+
+  const auto [kem_ct2, kem_ss2] = encapsulate(bob_pk);
+  PeerChain new_chain{reference::root_step(next_root, kem_ss2).second};
+  std::vector<Message> new_messages;
+  new_messages.push_back(new_chain.seal(header(0x00, 0, 1003, second.pk), 0, "new"));
+  new_messages.push_back(new_chain.seal(header(0x00, 1, 1003, second.pk), 1, "new"));
+  new_messages.push_back(new_chain.seal(header(0x01, 2, 1003, second.pk, kem_ct2), 2, "new"));
+  new_messages.push_back(new_chain.seal(header(0x00, 3, 1003, second.pk), 3, "new"));
+
+  Message damaged = new_messages[2];
+  damaged.body[0] ^= 1;
+  const Snapshot full = snapshot(bob.get());
+  ASSERT_EQ(full.skipped.size(), 998u);
+  EXPECT_EQ(receive(bob.get(), damaged).status, QUORVANTIS_ERR_OPERATION_FAILED);
+  EXPECT_TRUE(snapshot(bob.get()) == full);
+
+  EXPECT_EQ(receive(bob.get(), new_messages[2]).text, "new");
+  EXPECT_EQ(snapshot(bob.get()).skipped.size(), 1000u);
+  for (const std::size_t dropped : {1, 2, 3}) {
+    SCOPED_TRACE(dropped);
+    const Snapshot before = snapshot(bob.get());
+    EXPECT_EQ(receive(bob.get(), old_messages[dropped]).status, QUORVANTIS_ERR_OPERATION_FAILED);
+    EXPECT_TRUE(snapshot(bob.get()) == before);
+  }
+  for (const std::size_t kept : {4, 998, 1000, 1001, 1002}) EXPECT_EQ(receive(bob.get(), old_messages[kept]).text, "old");
+  for (const std::size_t kept : {0, 1, 3}) EXPECT_EQ(receive(bob.get(), new_messages[kept]).text, "new");
 }
 
 // Bytes after the header are associated data, whatever their number. A genuine message

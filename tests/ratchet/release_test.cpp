@@ -68,6 +68,24 @@ TEST(RatchetRelease, SessionFreeWipesKeysAndStoredMessageKeys) {
   for (const auto& [what, secret] : secrets) EXPECT_FALSE(contains(blocks, secret)) << what;
 }
 
+// A stored key dropped to make room is wiped like a used one.
+TEST(RatchetRelease, DroppedStoredKeysAreWiped) {
+  Conversation c = handshake();
+  std::vector<Message> m;
+  for (int i = 0; i < 1003; ++i) m.push_back(send(c.bob.get(), "m"));
+  ASSERT_EQ(receive(c.alice.get(), m[1000]).status, 1);  // the store full: the keys of 0..999
+  const auto& [oldest_id, oldest] = *c.alice->skipped_keys.begin();
+  ASSERT_EQ(oldest_id.message_number, 0u);
+  const SkippedKeyId dropped_id = oldest_id;
+  const Bytes dropped(oldest.data(), oldest.data() + oldest.size());
+
+  int status = 0;
+  const auto blocks = released_by([&] { status = receive(c.alice.get(), m[1002]).status; });
+  ASSERT_EQ(status, 1);
+  ASSERT_EQ(c.alice->skipped_keys.find(dropped_id), nullptr);
+  EXPECT_FALSE(contains(blocks, dropped));
+}
+
 TEST(RatchetRelease, HolderFreeWipesTheKeyPair) {
   Ratchet* holder = quorvantis_ratchet_new();
   ASSERT_NE(holder, nullptr);

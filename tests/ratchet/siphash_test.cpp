@@ -41,12 +41,12 @@ TEST(SipHash, PublishedVectors) {
 // Each map draws its own hash key, and a source that cannot supply one is a fault.
 TEST(SkippedKeyHash, KeyedPerMapFromTheOperatingSystem) {
   const SkippedKeyId id{{1, 2, 3, 4, 5, 6, 7, 8}, 42};
-  const SkippedKeyMap first = new_skipped_key_map(), second = new_skipped_key_map();
+  const SkippedKeyStore first = new_skipped_key_store(), second = new_skipped_key_store();
   EXPECT_NE(first.hash_function()(id), second.hash_function()(id));
   EXPECT_EQ(first.hash_function()(id), first.hash_function()(id));
 
   qv_getentropy_fail_after(0, 5);
-  EXPECT_THROW(new_skipped_key_map(), Fault);
+  EXPECT_THROW(new_skipped_key_store(), Fault);
   qv_getentropy_reset();
 }
 

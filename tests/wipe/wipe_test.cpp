@@ -7,9 +7,11 @@
 // secrets left behind; that build defines QV_WIPE_PLANTED.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,20 +163,21 @@ TEST_P(ReleasedMemory, EmailSealingLeavesNoSecret) {
                          {"content key", content_key}});
 }
 
+// The opened message is as secret as the keys: it is gone once the call returns, whether it
+// reached the caller, was refused for want of room (-3: the caller never saw it), or was
+// decrypted under the wrong associated data (-2: GCM writes the plaintext before it checks
+// the tag); and while a fault unwinds after authentication.
 TEST_P(ReleasedMemory, EmailOpeningLeavesNoSecret) {
   Bytes pk(QUORVANTIS_HYBRID_PUBLIC_KEY_BYTES), sk(QUORVANTIS_HYBRID_SECRET_KEY_BYTES);
   ASSERT_EQ(quorvantis_composite_keygen(pk.data(), pk.size(), sk.data(), sk.size()), 0);
-  const Bytes message(100, 'm');
-  Bytes envelope(QUORVANTIS_ENVELOPE_OVERHEAD_BYTES + message.size()), opened(message.size());
-  ASSERT_EQ(quorvantis_email_encrypt(pk.data(), ipd::PUBLIC_KEY_BYTES, message.data(), message.size(), nullptr, 0,
-                                     envelope.data(), envelope.size()),
+  Bytes message(4096);
+  std::mt19937 random(4096);
+  for (auto& b : message) b = static_cast<std::uint8_t>(random());
+  const Bytes aad = {'t', 'o', ':', 'b'}, other_aad = {'t', 'o', ':', 'c'};
+  Bytes envelope(QUORVANTIS_ENVELOPE_OVERHEAD_BYTES + aad.size() + message.size());
+  ASSERT_EQ(quorvantis_email_encrypt(pk.data(), ipd::PUBLIC_KEY_BYTES, message.data(), message.size(), aad.data(),
+                                     aad.size(), envelope.data(), envelope.size()),
             static_cast<int>(envelope.size()));
-  int status = 0;
-  const auto released = released_by(fault_site("email_decrypt"), [&] {
-    status = quorvantis_email_decrypt(sk.data(), ipd::SECRET_KEY_BYTES, envelope.data(), envelope.size(), nullptr, 0,
-                                      opened.data(), opened.size());
-  });
-  EXPECT_EQ(status, GetParam() ? QUORVANTIS_ERR_OPERATION_FAILED : static_cast<int>(message.size()));
 
   const auto parsed = *email::parse_envelope(envelope);
   const ipd::CiphertextIn kem_ct(parsed.kem_ciphertext.data(), ipd::CIPHERTEXT_BYTES);
@@ -183,13 +186,40 @@ TEST_P(ReleasedMemory, EmailOpeningLeavesNoSecret) {
   const Key32 kek = email::derive_key_encryption_key(kem_ct, shared_secret);
   const auto content_key = email::aes_key_unwrap(kek.span(), parsed.wrapped_key);
   ASSERT_TRUE(content_key.has_value());
-  // The call's blocks were seen: the message is staged on the heap (the envelope is read in place).
-  ASSERT_TRUE(in_released_block(released, message));
   std::vector<Secret> secrets = kyber_secret_parts(std::span(sk).first(ipd::SECRET_KEY_BYTES));
   secrets.push_back({"shared secret", bytes_of(shared_secret)});
   secrets.push_back({"key-encryption key", bytes_of(kek.span())});
   secrets.push_back({"content key", Bytes(content_key->begin(), content_key->end())});
-  expect_gone(released, secrets);
+  secrets.push_back({"message", message});
+
+  const int opened = static_cast<int>(message.size());
+  struct Case {
+    const char* what;
+    std::size_t out_cap;
+    const Bytes* aad;
+    int status;
+  };
+  const std::vector<Case> cases =
+      GetParam() ? std::vector<Case>{{"a fault after authentication", message.size(), &aad, -2}}
+                 : std::vector<Case>{{"opened", message.size(), &aad, opened},
+                                     {"out_cap one short", message.size() - 1, &aad, -3},
+                                     {"wrong associated data", message.size(), &other_aad, -2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes out(message.size());
+    int status = 0;
+    const auto released = released_by(fault_site("email_decrypt"), [&] {
+      status = quorvantis_email_decrypt(sk.data(), ipd::SECRET_KEY_BYTES, envelope.data(), envelope.size(),
+                                        c.aad->data(), c.aad->size(), out.data(), c.out_cap);
+    });
+    EXPECT_EQ(status, c.status);
+    // The probe saw the message's buffer go (the envelope itself is read in place).
+    ASSERT_TRUE(std::ranges::any_of(released.blocks, [&](const Bytes& b) { return b.size() >= message.size(); }));
+    expect_gone(released, secrets);
+    if (kPlanted) {
+      EXPECT_FALSE(survivors(released, message).empty()) << "the unwiped message was not found";
+    }
+  }
 }
 
 // ---- the ratchet: set-up, both kinds of encrypt, the three ways a decrypt finds its key ----
