@@ -36,7 +36,9 @@ extern "C" {
 #endif
 
 /* Status codes. */
-#define QUORVANTIS_ERR_INVALID_ARGUMENT (-1) /* NULL pointer, wrong fixed size, text not UTF-8 */
+/* -1: NULL pointer, wrong fixed size, text not UTF-8. The e-mail functions alone take a key of
+ * the wrong length (recipient_pk_len not 1184, recipient_sk_len not 2400) as rejected input: -2. */
+#define QUORVANTIS_ERR_INVALID_ARGUMENT (-1)
 #define QUORVANTIS_ERR_OPERATION_FAILED (-2) /* input rejected, authentication failed, internal fault */
 #define QUORVANTIS_ERR_BUFFER_TOO_SMALL (-3) /* result longer than the stated capacity; nothing written */
 
@@ -73,20 +75,23 @@ QUORVANTIS_API int quorvantis_derive_srtp_keys(const uint8_t *shared_secret, uin
                                                uint8_t *master_salt_out) QUORVANTIS_NOEXCEPT;
 
 /* Seals plaintext for a 1184-byte Kyber-768 public key. Envelope length, -1, -2 or -3.
- * plaintext and aad may be NULL when their length is 0. */
+ * plaintext and aad may be NULL when their length is 0. A recipient_pk_len other than 1184
+ * is -2; a key holding a 12-bit value of q or more is -2 with a fault report on stderr. */
 QUORVANTIS_API int quorvantis_email_encrypt(const uint8_t *recipient_pk, size_t recipient_pk_len,
                                             const uint8_t *plaintext, size_t pt_len, const uint8_t *aad,
                                             size_t aad_len, uint8_t *out, size_t out_cap) QUORVANTIS_NOEXCEPT;
 
 /* Opens an envelope with the 2400-byte secret key and the sender's associated data.
- * Plaintext length, -1, -2 or -3. */
+ * Plaintext length, -1, -2 or -3. A recipient_sk_len other than 2400, and associated data
+ * longer than AES-GCM allows (2^61 - 1 bytes, refused unread), are -2. */
 QUORVANTIS_API int quorvantis_email_decrypt(const uint8_t *recipient_sk, size_t recipient_sk_len,
                                             const uint8_t *envelope, size_t envelope_len, const uint8_t *aad,
                                             size_t aad_len, uint8_t *out, size_t out_cap) QUORVANTIS_NOEXCEPT;
 
 /* Scans UTF-8 text for personal data and writes a JSON array of matches. countries is an
- * optional comma-separated filter ("us,uk"); NULL or empty means every pattern.
- * JSON length, -1, -2 or -3. */
+ * optional comma-separated filter ("us,uk"); NULL, empty, or no item left once each is
+ * trimmed of white space (" , ") means every pattern. JSON length, -1, -2 or -3; a report
+ * longer than 2147483647 bytes is -2 with a fault report on stderr. */
 QUORVANTIS_API int quorvantis_pii_scan(const uint8_t *text, size_t text_len, const uint8_t *countries,
                                        size_t countries_len, uint8_t *out, size_t out_cap) QUORVANTIS_NOEXCEPT;
 
@@ -100,7 +105,8 @@ QUORVANTIS_API void quorvantis_ratchet_free(Ratchet *holder) QUORVANTIS_NOEXCEPT
 /* Initiator: new session, its 1184-byte public key into pk_out. NULL on bad arguments. */
 QUORVANTIS_API RatchetSession *quorvantis_ratchet_session_new_alice(uint8_t *pk_out, size_t pk_cap) QUORVANTIS_NOEXCEPT;
 /* Responder: new session from the initiator's key; writes the 1088-byte KEM ciphertext and
- * its own 1184-byte public key. NULL on bad arguments. */
+ * its own 1184-byte public key. NULL on bad arguments, and for a key holding a 12-bit value
+ * of q or more (with a fault report on stderr). */
 QUORVANTIS_API RatchetSession *quorvantis_ratchet_session_new_bob(const uint8_t *peer_pk, size_t peer_pk_len,
                                                                   uint8_t *kem_ct_out, size_t kem_ct_cap,
                                                                   uint8_t *pk_out, size_t pk_cap) QUORVANTIS_NOEXCEPT;
@@ -117,9 +123,11 @@ QUORVANTIS_API int quorvantis_ratchet_session_encrypt(RatchetSession *session, c
                                                       size_t *header_len_out, uint8_t *ct_out, size_t ct_cap,
                                                       size_t *ct_len_out) QUORVANTIS_NOEXCEPT;
 /* Decrypts one message. Plaintext length, -1, -2 or -3. Any -2 (malformed, forged, replayed,
- * too far ahead) and a -3 (plaintext longer than out_cap) leave the session exactly as it
- * was, so the same message with room still decrypts. Bytes after the header's fields are
- * associated data. */
+ * more than 1000 ahead, its stored key dropped) and a -3 (plaintext longer than out_cap)
+ * leave the session exactly as it was, so the same message with room still decrypts. Bytes
+ * after the header's fields are associated data, up to 2^61 - 1 header bytes in all (more is
+ * -2, unread). A session keeps the keys of at most 1000 skipped messages: storing another
+ * drops, and wipes, the oldest. */
 QUORVANTIS_API int quorvantis_ratchet_session_decrypt(RatchetSession *session, const uint8_t *header,
                                                       size_t header_len, const uint8_t *ciphertext, size_t ct_len,
                                                       uint8_t *out, size_t out_cap) QUORVANTIS_NOEXCEPT;

@@ -15,4 +15,6 @@ from ._core import (
 
 __version__ = _core.__version__
 __doc__ = _core.__doc__
-__all__ = list(_core.__all__)
+# The public names only: the module's own list also holds __version__ and __doc__, which a
+# star import would copy over the importer's.
+__all__ = [name for name in _core.__all__ if not name.startswith("__")]

@@ -80,13 +80,17 @@ class SecondInitialisation(unittest.TestCase):
 
 class Package(unittest.TestCase):
     def test_package_re_exports_the_module(self):
-        self.assertEqual(quorvantis.__all__, _core.__all__)
+        self.assertEqual(quorvantis.__all__, ALL[2:])
         for name in ALL:
             with self.subTest(name):
                 self.assertIs(getattr(quorvantis, name), getattr(_core, name))
-        namespace = {}
+
+    def test_star_import_brings_the_public_names_and_leaves_the_importers_own(self):
+        namespace = {"__doc__": "the importer's", "__version__": "0.1"}
         exec("from quorvantis import *", namespace)
         self.assertTrue(set(ALL[2:]) <= set(namespace))
+        self.assertEqual(namespace["__doc__"], "the importer's")
+        self.assertEqual(namespace["__version__"], "0.1")
 
     def test_package_ships_its_type_information(self):
         folder = os.path.dirname(quorvantis.__file__)
