@@ -1,6 +1,6 @@
 // quorvantis_pii_scan: the C entry of the PII scanner.
 #include <algorithm>
-#include <cstring>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,13 +28,12 @@ extern "C" int quorvantis_pii_scan(const uint8_t* text, size_t text_len, const u
     auto items = pii::split_comma_list(filter_text);
     while (const auto item = items.next()) filter.push_back(*item);
     // Held only while it fits what the caller can take; past that only its length counts.
-    const pii::ReportText report =
-        pii::pii_report(pii::pii_patterns(), subject, filter, std::min(out_cap, MAX_REPORTABLE_BYTES));
+    const std::size_t room = std::min(out_cap, MAX_REPORTABLE_BYTES);
+    const pii::ReportText report = pii::pii_report(pii::pii_patterns(), subject, filter, room);
     capi::fault_point("pii_scan");  // the whole report written, nothing copied out yet
     if (report.length() > MAX_REPORTABLE_BYTES) fault("result too long to report");
-    const auto json = report.text();
-    if (!json) return ERR_BUFFER_TOO_SMALL;
-    std::memcpy(out, json->data(), json->size());
-    return static_cast<int>(json->size());
+    // The one copy into `out`, made only once the whole report is held and known to fit.
+    if (!report.copy_to(std::span(out, room))) return ERR_BUFFER_TOO_SMALL;
+    return static_cast<int>(report.length());
   });
 }

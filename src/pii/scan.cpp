@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 
 #include "pii/unicode.hpp"
 
@@ -222,18 +224,51 @@ std::string pii_report_json(std::span<const PiiMatch> matches) {
   return json;
 }
 
+void TextBlocks::append(std::string_view piece) {
+  while (!piece.empty()) {
+    if (room_ == 0) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_bytes_));
+      room_ = block_bytes_;
+    }
+    const std::size_t n = std::min(room_, piece.size());
+    std::memcpy(blocks_.back().get() + (block_bytes_ - room_), piece.data(), n);
+    room_ -= n;
+    size_ += n;
+    piece.remove_prefix(n);
+  }
+}
+
+void TextBlocks::copy_to(char* out) const noexcept {
+  std::size_t left = size_;
+  for (const auto& block : blocks_) {
+    const std::size_t n = std::min(left, block_bytes_);
+    std::memcpy(out, block.get(), n);
+    out += n;
+    left -= n;
+  }
+}
+
+void TextBlocks::clear() noexcept {
+  blocks_ = decltype(blocks_)();  // its list too, not only the blocks
+  size_ = 0;
+  room_ = 0;
+}
+
 void ReportText::append(std::string_view piece) {
-  const bool held = length_ <= keep_limit_;
+  const bool was_held = held();
   length_ = piece.size() > SIZE_MAX - length_ ? SIZE_MAX : length_ + piece.size();
-  if (!held) return;
-  if (length_ > keep_limit_) {
-    held_ = std::vector<char>();  // outgrown: released, and only counted from here on
+  if (!was_held) return;
+  if (!held()) {
+    held_.clear();  // outgrown: released, and only counted from here on
     return;
   }
-  // Grown by hand, since vector's reserve takes exactly what it is asked and its own
-  // doubling would not stop at the limit.
-  if (length_ > held_.capacity()) held_.reserve(std::min(keep_limit_, std::max(length_, 2 * held_.capacity())));
-  held_.insert(held_.end(), piece.begin(), piece.end());
+  held_.append(piece);
+}
+
+bool ReportText::copy_to(std::span<std::uint8_t> out) const noexcept {
+  if (!held() || length_ > out.size()) return false;
+  held_.copy_to(reinterpret_cast<char*>(out.data()));
+  return true;
 }
 
 ReportText pii_report(std::span<const PiiPattern> patterns, std::string_view text,

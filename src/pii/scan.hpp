@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,24 +56,55 @@ std::vector<PiiMatch> find_pii(std::span<const PiiPattern> patterns, std::string
 // The compact JSON array of the matches, in their order.
 std::string pii_report_json(std::span<const PiiMatch> matches);
 
+// Text kept in blocks of one size, each filled before the next is taken. A buffer that
+// doubles as it grows holds the old copy and the new one at once while it moves, twice the
+// text; these blocks never move, so the text costs its length rounded up to a whole block
+// (and the list of blocks, a pointer a block).
+class TextBlocks {
+ public:
+  explicit TextBlocks(std::size_t block_bytes) noexcept : block_bytes_(block_bytes) {}
+
+  void append(std::string_view piece);
+  std::size_t size() const noexcept { return size_; }
+  // The bytes of the blocks taken.
+  std::size_t capacity() const noexcept { return blocks_.size() * block_bytes_; }
+  // Writes all size() bytes, in order, from `out` on.
+  void copy_to(char* out) const noexcept;
+  // Releases every block.
+  void clear() noexcept;
+
+ private:
+  std::size_t block_bytes_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t size_ = 0;
+  std::size_t room_ = 0;  // free bytes at the end of the last block
+};
+
+// Large enough that taking a block costs nothing beside filling it (blocks of 16 KiB to
+// 256 KiB scan alike), small beside the reports whose memory matters.
+inline constexpr std::size_t REPORT_BLOCK_BYTES = std::size_t{64} << 10;
+
 // A JSON report as it is written: held while it fits `keep_limit` bytes, then only counted,
-// so a report longer than its reader can take costs no memory. Its buffer never grows past
-// keep_limit.
+// so a report longer than its reader can take costs no memory. It holds at most its length,
+// and at most keep_limit, rounded up to whole blocks.
 class ReportText {
  public:
-  explicit ReportText(std::size_t keep_limit) noexcept : keep_limit_(keep_limit) {}
+  explicit ReportText(std::size_t keep_limit, std::size_t block_bytes = REPORT_BLOCK_BYTES) noexcept
+      : held_(block_bytes), keep_limit_(keep_limit) {}
 
   void append(std::string_view piece);
   // Every byte appended so far, held or not (SIZE_MAX once that no longer fits a size_t).
   std::size_t length() const noexcept { return length_; }
-  // The whole text, or nothing once it outgrew keep_limit.
-  std::optional<std::string_view> text() const noexcept {
-    if (length_ > keep_limit_) return std::nullopt;
-    return std::string_view(held_.data(), held_.size());
-  }
+  // Whether the whole text is held: it never outgrew keep_limit.
+  bool held() const noexcept { return length_ <= keep_limit_; }
+  // Copies the whole text to the front of `out` and nothing else; false, with nothing
+  // written, when it is not held or does not fit `out`.
+  bool copy_to(std::span<std::uint8_t> out) const noexcept;
+  // The bytes of storage taken (none once outgrown).
+  std::size_t held_bytes() const noexcept { return held_.capacity(); }
 
  private:
-  std::vector<char> held_;
+  TextBlocks held_;
   std::size_t length_ = 0;
   std::size_t keep_limit_;
 };

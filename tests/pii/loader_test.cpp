@@ -27,6 +27,19 @@ std::string document(const std::vector<std::string>& objects) {
   return text + "]}";
 }
 
+// `text` alone in a heap block of exactly its size. A string literal or a std::string keeps
+// a NUL after its last byte, inside its own storage, so a reader that looks one byte past
+// the end goes unseen there; past this block the sanitizer build reports it. For every text
+// that ends inside a string, an object or the array.
+class ExactCopy {
+ public:
+  explicit ExactCopy(std::string_view text) : bytes_(text.begin(), text.end()) {}
+  operator std::string_view() const noexcept { return {bytes_.data(), bytes_.size()}; }
+
+ private:
+  std::vector<char> bytes_;
+};
+
 std::vector<std::string> ids(const std::vector<PiiPattern>& patterns) {
   std::vector<std::string> out;
   for (const PiiPattern& p : patterns) out.push_back(p.id);
@@ -58,7 +71,8 @@ TEST(JsonStringField, FindsTheRawStringAfterTheKey) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.object);
-    EXPECT_EQ(json_string_field(c.object, "id"), c.value);
+    const ExactCopy object(c.object);
+    EXPECT_EQ(json_string_field(object, "id"), c.value);
   }
 }
 
@@ -85,10 +99,11 @@ TEST(LoadPiiPatterns, FindsTheArrayByTheFirstQuotedKey) {
   EXPECT_TRUE(load_pii_patterns(R"({"patterns": {}})").empty());  // no "[" after the key
   // Reading starts at the first "[" after the key and stops at the first "]" between objects.
   EXPECT_EQ(load_pii_patterns(R"({"patterns" : 1, "x": [)" + one + "], " + one + "]}").size(), 1u);
-  EXPECT_EQ(load_pii_patterns(R"("patterns"[junk, )" + one + " ; " + one).size(), 2u);
+  EXPECT_EQ(load_pii_patterns(ExactCopy(R"("patterns"[junk, )" + one + " ; " + one)).size(), 2u);
   // An object left open runs to the end of the document and is still read.
   EXPECT_EQ(
-      load_pii_patterns(R"({"patterns": [{"id": "x", "name": "x", "category": "x", "country_code": "x", "regex": "a")")
+      load_pii_patterns(
+          ExactCopy(R"({"patterns": [{"id": "x", "name": "x", "category": "x", "country_code": "x", "regex": "a")"))
           .size(),
       1u);
 }
@@ -157,7 +172,7 @@ TEST(LoadPiiPatterns, DoubledBackslashesReachTheEngineSingle) {
 TEST(LoadPiiPatterns, LoneBackslashAtTheEndIsDropped) {
   // Only an unclosed string can end in one: the value then runs to the end of the text.
   const auto patterns = load_pii_patterns(
-      R"({"patterns": [{"id": "x", "name": "n", "category": "c", "country_code": "us", "regex": "ab\)");
+      ExactCopy(R"({"patterns": [{"id": "x", "name": "n", "category": "c", "country_code": "us", "regex": "ab\)"));
   ASSERT_EQ(patterns.size(), 1u);
   const std::vector<PiiMatch> matches = find_pii(patterns, "ab", {});
   ASSERT_EQ(matches.size(), 1u);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,25 +132,94 @@ TEST(PiiReport, FieldOrderAndNumbers) {
   EXPECT_EQ(pii_report_json({}), "[]");
 }
 
+// The whole text of a report that is held, through the copy the export makes.
+std::optional<std::string> held_text(const ReportText& report) {
+  if (!report.held()) return std::nullopt;
+  std::vector<std::uint8_t> out(report.length());
+  if (!report.copy_to(out)) return std::nullopt;
+  return std::string(out.begin(), out.end());
+}
+
 // The report as the scan writes it: byte for byte the report of the recorded matches, held
-// exactly while it fits its limit, and its length counted in full past the limit.
+// exactly while it fits its limit, and its length counted in full past the limit. The long
+// text's report spans several blocks, cut wherever its pieces fall.
 TEST(PiiReport, HeldWhileItFitsThenOnlyCounted) {
-  const std::string_view text = "Card 4000-1234-5678-9017, SSN 123\t45\t6789, \"jo.doe@example.org\" 123456789";
-  const std::string full = pii_report_json(find_pii(pii_patterns(), text, {}));
-  ASSERT_GT(full.size(), 1000u);
-  const std::size_t limits[] = {0, 1, 2, full.size() / 2, full.size() - 1, full.size(), full.size() + 1, SIZE_MAX};
-  for (const std::size_t limit : limits) {
-    const ReportText report = pii_report(pii_patterns(), text, {}, limit);
-    EXPECT_EQ(report.length(), full.size()) << limit;
-    if (limit >= full.size()) {
-      ASSERT_TRUE(report.text()) << limit;
-      EXPECT_EQ(*report.text(), full);
-    } else {
-      EXPECT_FALSE(report.text()) << limit;
+  std::string many;
+  while (many.size() < 2000) many += "123456789 ";
+  const std::string_view texts[] = {"Card 4000-1234-5678-9017, SSN 123\t45\t6789, \"jo.doe@example.org\" 123456789",
+                                    many};
+  for (const std::string_view text : texts) {
+    const std::string full = pii_report_json(find_pii(pii_patterns(), text, {}));
+    const std::size_t n = full.size();
+    ASSERT_GT(n, 1000u);
+    constexpr std::size_t kBlock = REPORT_BLOCK_BYTES;
+    const std::size_t limits[] = {0, 1, 2, n / 2, n - 1, n, n + 1, kBlock, 2 * kBlock, SIZE_MAX};
+    for (const std::size_t limit : limits) {
+      SCOPED_TRACE(testing::Message() << n << "-byte report, limit " << limit);
+      const ReportText report = pii_report(pii_patterns(), text, {}, limit);
+      EXPECT_EQ(report.length(), n);
+      if (limit >= n) {
+        EXPECT_EQ(held_text(report), full);
+        EXPECT_LT(report.held_bytes(), n + kBlock);
+      } else {
+        EXPECT_FALSE(report.held());
+        EXPECT_EQ(report.held_bytes(), 0u);
+      }
     }
   }
   const std::vector<std::string_view> uk = {"uk"};
-  EXPECT_EQ(pii_report(pii_patterns(), text, uk, SIZE_MAX).text(), pii_report_json(find_pii(pii_patterns(), text, uk)));
+  EXPECT_EQ(held_text(pii_report(pii_patterns(), texts[0], uk, SIZE_MAX)),
+            pii_report_json(find_pii(pii_patterns(), texts[0], uk)));
+}
+
+// The blocks at their edges, with blocks of 4 bytes: pieces that end on an edge, straddle one
+// or span several, empty pieces at an edge, and a limit on an edge. Storage is taken only for
+// bytes held, a block at a time, and released in full once the text outgrows its limit.
+TEST(ReportText, PiecesAcrossBlockEdges) {
+  constexpr std::size_t kBlock = 4;
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> pieces;
+    std::size_t limit;
+  };
+  const Case kCases[] = {
+      {"nothing", {}, 0},
+      {"empty pieces", {"", ""}, 0},
+      {"an empty report", {"[", "]"}, 2},
+      {"one block filled", {"ab", "cd"}, 4},
+      {"one block filled, an empty piece after it", {"abcd", ""}, 4},
+      {"straddling", {"abc", "def", "gh", "ijklm"}, 13},
+      {"one piece over three blocks", {"a", "bcdefghijkl"}, 12},
+      {"a limit on an edge, reached", {"abcde", "fgh"}, 8},
+      {"a limit on an edge, passed by a byte", {"abcde", "fgh", "i"}, 8},
+      {"a limit on an edge, passed in a straddling piece", {"abcdef", "ghij"}, 8},
+      {"passed, then more", {"abc", "de", "fghijk", "l"}, 3},
+      {"a limit mid-block, passed", {"ab", "cdefg"}, 6},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ReportText report(c.limit, kBlock);
+    std::string whole;
+    for (const std::string_view piece : c.pieces) {
+      report.append(piece);
+      whole += piece;
+      // A block only for bytes held: the held bytes rounded up to whole blocks, or nothing.
+      const std::size_t held = whole.size() <= c.limit ? whole.size() : 0;
+      EXPECT_EQ(report.held_bytes(), (held + kBlock - 1) / kBlock * kBlock) << whole;
+    }
+    EXPECT_EQ(report.length(), whole.size());
+    EXPECT_EQ(held_text(report), whole.size() <= c.limit ? std::optional(whole) : std::nullopt);
+  }
+}
+
+TEST(ReportText, CopiesOnlyWhenTheWholeTextFits) {
+  ReportText report(SIZE_MAX, 4);
+  report.append("abcdefghij");
+  std::vector<std::uint8_t> out(11, '.');
+  EXPECT_FALSE(report.copy_to(std::span(out).first(9)));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "...........");
+  EXPECT_TRUE(report.copy_to(out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "abcdefghij.");  // nothing written after the text
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -47,11 +49,22 @@ inline std::size_t status_bytes(const std::string& field) {
 }
 
 // From its making on: how far the resident high-water mark rose above the memory resident
-// then. The mark is reset first, so an earlier peak of the process does not hide a rise.
+// then. The mark is reset first, so an earlier peak of the process does not hide a rise;
+// where it cannot be reset the probe refuses to measure at all.
 class PeakRssProbe {
  public:
   PeakRssProbe() {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    // Writing "5" there resets the mark to the memory resident now (Linux 4.0 on).
+    constexpr const char* kClearRefs = "/proc/self/clear_refs";
+    errno = 0;
+    std::ofstream clear_refs(kClearRefs);
+    clear_refs << "5" << std::flush;
+    if (!clear_refs) {
+      const std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
+      throw std::runtime_error(std::string("the resident high-water mark could not be reset (writing to ") +
+                               kClearRefs + " failed" + why +
+                               "), so the peak measured would be the process's lifetime peak");
+    }
     start_ = status_bytes("VmRSS");
   }
   std::size_t start() const noexcept { return start_; }
