@@ -395,5 +395,27 @@ TEST_P(ReleasedMemory, RatchetDecryptLeavesNoSecret) {
 INSTANTIATE_TEST_SUITE_P(NormalAndFaultPath, ReleasedMemory, ::testing::Values(false, true),
                          [](const auto& path) { return path.param ? "WhileAFaultUnwinds" : "Normally"; });
 
+// ---- the harness itself ----
+
+constexpr std::size_t kPatternBytes = 32;
+
+// Leaves the pattern only in its own frame, dead once it returns: a few frames below the
+// thread's entry, where the thread's exit would write next.
+[[gnu::noinline]] void leave_in_dead_frame(std::uint8_t seed) {
+  std::uint8_t local[kPatternBytes];
+  for (std::size_t i = 0; i < kPatternBytes; ++i) local[i] = static_cast<std::uint8_t>(seed + i * 37);
+  // The array's address escapes, so it is laid out whole in the frame and written there.
+  __asm__ volatile("" : : "r"(local) : "memory");
+}
+
+TEST(ReleasedMemoryHarness, ReadsTheStackBeforeTheThreadExits) {
+  constexpr std::uint8_t kSeed = 0xa5;
+  Bytes pattern(kPatternBytes);
+  for (std::size_t i = 0; i < kPatternBytes; ++i) pattern[i] = static_cast<std::uint8_t>(kSeed + i * 37);
+  const auto released = released_during([] { leave_in_dead_frame(kSeed); });
+  EXPECT_EQ(survivors(released, pattern),
+            (std::vector<std::string>{"bytes 0.. on the stack", "bytes 16.. on the stack"}));
+}
+
 }  // namespace
 }  // namespace qv::wipe_test
