@@ -63,6 +63,18 @@ void* run_call(void* meeting) {
   return nullptr;
 }
 
+// The first exception a process throws binds the unwinder's entry points: the C++ runtime
+// and libgcc_s are linked lazily (unlike this project's binaries), so that throw runs the
+// dynamic linker's resolver deep on its thread's stack, over the dead frames of the call
+// that threw. That state is per process; one throw here, before any call is watched, lets
+// every fault path be seen alike, whichever runs first.
+[[gnu::noinline]] void throw_once() {
+  try {
+    throw std::runtime_error("binds the unwinder before any call is watched");
+  } catch (const std::exception&) {
+  }
+}
+
 // std::search rather than std::ranges::search: clang 14 cannot compile libstdc++ 12's ranges.
 bool contains(std::span<const std::uint8_t> haystack, std::span<const std::uint8_t> needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
@@ -71,6 +83,8 @@ bool contains(std::span<const std::uint8_t> haystack, std::span<const std::uint8
 }  // namespace
 
 Released released_during(const std::function<void()>& call) {
+  static const bool unwinder_bound = (throw_once(), true);
+  (void)unwinder_bound;
   const OwnedStack stack;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

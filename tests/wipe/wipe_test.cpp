@@ -395,7 +395,7 @@ TEST_P(ReleasedMemory, RatchetDecryptLeavesNoSecret) {
 INSTANTIATE_TEST_SUITE_P(NormalAndFaultPath, ReleasedMemory, ::testing::Values(false, true),
                          [](const auto& path) { return path.param ? "WhileAFaultUnwinds" : "Normally"; });
 
-// ---- the harness itself ----
+// ---- the harness itself, and the process every case starts from ----
 
 constexpr std::size_t kPatternBytes = 32;
 
@@ -416,6 +416,33 @@ TEST(ReleasedMemoryHarness, ReadsTheStackBeforeTheThreadExits) {
   EXPECT_EQ(survivors(released, pattern),
             (std::vector<std::string>{"bytes 0.. on the stack", "bytes 16.. on the stack"}));
 }
+
+// The first use of each OpenSSL algorithm sets it up once per process (the library's fetch
+// of it, and OpenSSL's of what it builds on, as HKDF's digest), deep on the stack of whichever
+// call comes first, over that call's dead frames; released_during settles the first throw.
+// One round of the operations, unwatched, before the first case lets each case see the
+// same process alone as after the others.
+class FirstUse : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Bytes pk(QUORVANTIS_HYBRID_PUBLIC_KEY_BYTES), sk(QUORVANTIS_HYBRID_SECRET_KEY_BYTES);
+    ASSERT_EQ(quorvantis_composite_keygen(pk.data(), pk.size(), sk.data(), sk.size()), 0);
+    const Bytes message(16, 'm');
+    Bytes envelope(QUORVANTIS_ENVELOPE_OVERHEAD_BYTES + message.size()), opened(message.size());
+    ASSERT_EQ(quorvantis_email_encrypt(pk.data(), ipd::PUBLIC_KEY_BYTES, message.data(), message.size(), nullptr, 0,
+                                       envelope.data(), envelope.size()),
+              static_cast<int>(envelope.size()));
+    ASSERT_EQ(quorvantis_email_decrypt(sk.data(), ipd::SECRET_KEY_BYTES, envelope.data(), envelope.size(), nullptr, 0,
+                                       opened.data(), opened.size()),
+              static_cast<int>(message.size()));
+    const RatchetPair pair;
+    RatchetMessage m;
+    Bytes out(64);
+    ASSERT_EQ(ratchet_encrypt(pair.alice.get(), plaintext_of(0), m), 0);
+    ASSERT_EQ(ratchet_decrypt(pair.bob.get(), m, out), 48);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const first_use = ::testing::AddGlobalTestEnvironment(new FirstUse);
 
 }  // namespace
 }  // namespace qv::wipe_test
