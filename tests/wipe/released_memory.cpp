@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -36,9 +37,42 @@ class OwnedStack {
   void* base_;
 };
 
-void* run_call(void* call) {
-  (*static_cast<const std::function<void()>*>(call))();
+// The call and its thread meet twice: the thread parks as soon as the call returns, and
+// goes on to exit once the caller has copied its stack and the probe's blocks. Whatever the
+// thread ran after the call would lie just below this function's frame, where the call's
+// dead frames are: its exit alone (the C library's per-thread clean-up, which frees and
+// consolidates the thread's heap cache) overwrites them. So between the call and the copy
+// nothing is called; the __atomic builtins compile inline at every optimisation level.
+struct Meeting {
+  const std::function<void()>* call;
+  int returned = 0;  // set by the call's thread
+  int copied = 0;    // set by the caller
+};
+
+inline __attribute__((always_inline)) void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+void* run_call(void* meeting) {
+  auto& m = *static_cast<Meeting*>(meeting);
+  (*m.call)();
+  __atomic_store_n(&m.returned, 1, __ATOMIC_RELEASE);
+  while (__atomic_load_n(&m.copied, __ATOMIC_ACQUIRE) == 0) spin_pause();
   return nullptr;
+}
+
+// The first exception a process throws binds the unwinder's entry points: the C++ runtime
+// and libgcc_s are linked lazily (unlike this project's binaries), so that throw runs the
+// dynamic linker's resolver deep on its thread's stack, over the dead frames of the call
+// that threw. That state is per process; one throw here, before any call is watched, lets
+// every fault path be seen alike, whichever runs first.
+[[gnu::noinline]] void throw_once() {
+  try {
+    throw std::runtime_error("binds the unwinder before any call is watched");
+  } catch (const std::exception&) {
+  }
 }
 
 // std::search rather than std::ranges::search: clang 14 cannot compile libstdc++ 12's ranges.
@@ -49,14 +83,20 @@ bool contains(std::span<const std::uint8_t> haystack, std::span<const std::uint8
 }  // namespace
 
 Released released_during(const std::function<void()>& call) {
+  static const bool unwinder_bound = (throw_once(), true);
+  (void)unwinder_bound;
   const OwnedStack stack;
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstack(&attributes, stack.base(), kStackBytes);
+  Meeting meeting{&call};
   qv_release_probe_arm();
   pthread_t thread;
-  const int created = pthread_create(&thread, &attributes, run_call, const_cast<std::function<void()>*>(&call));
-  if (created == 0) pthread_join(thread, nullptr);
+  const int created = pthread_create(&thread, &attributes, run_call, &meeting);
+  if (created == 0)
+    while (__atomic_load_n(&meeting.returned, __ATOMIC_ACQUIRE) == 0) sched_yield();
+  // What the thread's exit frees is the C library's and OpenSSL's per-thread state, which a
+  // caller's own thread would keep: the probe sees the call only.
   qv_release_probe_disarm();
   pthread_attr_destroy(&attributes);
   EXPECT_EQ(created, 0);
@@ -69,6 +109,10 @@ Released released_during(const std::function<void()>& call) {
     released.blocks.emplace_back(block, block + length);
   }
   released.stack = stack.contents();
+  if (created == 0) {
+    __atomic_store_n(&meeting.copied, 1, __ATOMIC_RELEASE);
+    pthread_join(thread, nullptr);
+  }
   return released;
 }
 

@@ -1,7 +1,7 @@
 // What a call leaves behind in memory it gives up: the heap blocks it frees, as they were
 // at the moment of release (tests/support/release_probe.h), and the stack it ran on, read
-// once its thread has ended. The call runs on a thread whose stack this test allocated, so
-// reading that stack afterwards reads memory the test owns, not a dead frame.
+// the moment it returns, before its thread runs anything else there. The call runs on a
+// thread whose stack this test allocated, so reading that stack reads memory the test owns.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,8 @@ struct Released {
   Bytes stack;
 };
 
-// Runs `call` on a fresh thread with a stack of its own and the release probe armed.
+// Runs `call` on a fresh thread with a stack of its own and the release probe armed until
+// it returns (what the thread's exit frees is not the call's).
 Released released_during(const std::function<void()>& call);
 
 // Where a piece of `secret` (any aligned 16 bytes of it, or its last 16) survives: one line

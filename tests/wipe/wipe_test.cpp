@@ -425,5 +425,54 @@ TEST_P(ReleasedMemory, RatchetDecryptLeavesNoSecret) {
 INSTANTIATE_TEST_SUITE_P(NormalAndFaultPath, ReleasedMemory, ::testing::Values(false, true),
                          [](const auto& path) { return path.param ? "WhileAFaultUnwinds" : "Normally"; });
 
+// ---- the harness itself, and the process every case starts from ----
+
+constexpr std::size_t kPatternBytes = 32;
+
+// Leaves the pattern only in its own frame, dead once it returns: a few frames below the
+// thread's entry, where the thread's exit would write next.
+[[gnu::noinline]] void leave_in_dead_frame(std::uint8_t seed) {
+  std::uint8_t local[kPatternBytes];
+  for (std::size_t i = 0; i < kPatternBytes; ++i) local[i] = static_cast<std::uint8_t>(seed + i * 37);
+  // The array's address escapes, so it is laid out whole in the frame and written there.
+  __asm__ volatile("" : : "r"(local) : "memory");
+}
+
+TEST(ReleasedMemoryHarness, ReadsTheStackBeforeTheThreadExits) {
+  constexpr std::uint8_t kSeed = 0xa5;
+  Bytes pattern(kPatternBytes);
+  for (std::size_t i = 0; i < kPatternBytes; ++i) pattern[i] = static_cast<std::uint8_t>(kSeed + i * 37);
+  const auto released = released_during([] { leave_in_dead_frame(kSeed); });
+  EXPECT_EQ(survivors(released, pattern),
+            (std::vector<std::string>{"bytes 0.. on the stack", "bytes 16.. on the stack"}));
+}
+
+// The first use of each OpenSSL algorithm sets it up once per process (the library's fetch
+// of it, and OpenSSL's of what it builds on, as HKDF's digest), deep on the stack of whichever
+// call comes first, over that call's dead frames; released_during settles the first throw.
+// One round of the operations, unwatched, before the first case lets each case see the
+// same process alone as after the others.
+class FirstUse : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Bytes pk(QUORVANTIS_HYBRID_PUBLIC_KEY_BYTES), sk(QUORVANTIS_HYBRID_SECRET_KEY_BYTES);
+    ASSERT_EQ(quorvantis_composite_keygen(pk.data(), pk.size(), sk.data(), sk.size()), 0);
+    const Bytes message(16, 'm');
+    Bytes envelope(QUORVANTIS_ENVELOPE_OVERHEAD_BYTES + message.size()), opened(message.size());
+    ASSERT_EQ(quorvantis_email_encrypt(pk.data(), ipd::PUBLIC_KEY_BYTES, message.data(), message.size(), nullptr, 0,
+                                       envelope.data(), envelope.size()),
+              static_cast<int>(envelope.size()));
+    ASSERT_EQ(quorvantis_email_decrypt(sk.data(), ipd::SECRET_KEY_BYTES, envelope.data(), envelope.size(), nullptr, 0,
+                                       opened.data(), opened.size()),
+              static_cast<int>(message.size()));
+    const RatchetPair pair;
+    RatchetMessage m;
+    Bytes out(64);
+    ASSERT_EQ(ratchet_encrypt(pair.alice.get(), plaintext_of(0), m), 0);
+    ASSERT_EQ(ratchet_decrypt(pair.bob.get(), m, out), 48);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const first_use = ::testing::AddGlobalTestEnvironment(new FirstUse);
+
 }  // namespace
 }  // namespace qv::wipe_test
