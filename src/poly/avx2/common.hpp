@@ -26,12 +26,15 @@ constexpr std::int16_t times_q_inv(std::int16_t b) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(product));
 }
 
+// Unaligned moves, which cost nothing on an aligned Poly: a Poly is declared 32-byte aligned,
+// but not every Poly lies so. gcc at -O0 puts the temporary for a returned PolyVec 16 bytes
+// off, where an aligned store faults.
 QV_AVX2_INLINE __m256i load(const Poly& p, std::size_t word) noexcept {
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(p.coeffs.data()) + word);
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.coeffs.data()) + word);
 }
 
 QV_AVX2_INLINE void store(Poly& p, std::size_t word, __m256i v) noexcept {
-  _mm256_store_si256(reinterpret_cast<__m256i*>(p.coeffs.data()) + word, v);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.coeffs.data()) + word, v);
 }
 
 QV_AVX2_INLINE __m256i splat(std::int16_t v) noexcept { return _mm256_set1_epi16(v); }
