@@ -1,6 +1,5 @@
 // quorvantis_email_encrypt and quorvantis_email_decrypt: argument checks, the fault guard
 // and the copy into the caller's buffer around the steps of sealing.cpp.
-#include <cstring>
 
 #include "c_api/caller_buffers.hpp"
 #include "c_api/guard.hpp"
@@ -51,13 +50,13 @@ extern "C" int quorvantis_email_encrypt(const uint8_t* recipient_pk, size_t reci
     // The message is encrypted straight to its place in out when the envelope fits there
     // (and the message does not partly overlap that place); otherwise into a buffer of its
     // own, since sealing runs to its end before the capacity decides the result.
-    UnfilledSecretBytes staged;
+    SecretBuffer staged;
     std::span<std::uint8_t> ciphertext;
     if (length <= out_cap && !overlap_apart(message, std::span(out + length - pt_len, pt_len))) {
       ciphertext = std::span(out + length - pt_len, pt_len);
     } else {
-      staged.resize(pt_len);
-      ciphertext = staged;
+      staged = SecretBuffer(pt_len);
+      ciphertext = staged.span();
     }
     const auto envelope =
         seal_message(ipd::PublicKeyIn(recipient_pk, ipd::PUBLIC_KEY_BYTES), message, std::span(aad, aad_len), ciphertext);
@@ -80,11 +79,9 @@ extern "C" int quorvantis_email_decrypt(const uint8_t* recipient_sk, size_t reci
     if (recipient_sk_len != ipd::SECRET_KEY_BYTES) return ERR_OPERATION_FAILED;
     const auto kem_ciphertext = sealed_kem_ciphertext(*sealed);
     if (!kem_ciphertext) return ERR_OPERATION_FAILED;
-    const auto message = open_envelope(ipd::SecretKeyIn(recipient_sk, ipd::SECRET_KEY_BYTES), *kem_ciphertext, *sealed,
-                                       std::span(aad, aad_len));
+    auto message = open_envelope(ipd::SecretKeyIn(recipient_sk, ipd::SECRET_KEY_BYTES), *kem_ciphertext, *sealed,
+                                 std::span(aad, aad_len));
     if (!message) return ERR_OPERATION_FAILED;
-    return write_result(message->size(), out_cap, [&] {
-      if (!message->empty()) std::memcpy(out, message->data(), message->size());
-    });
+    return write_result(message->size(), out_cap, [&] { message->hand_over(out); });
   });
 }

@@ -61,7 +61,7 @@ std::optional<ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnvelope& enve
   return ipd::CiphertextIn(envelope.kem_ciphertext.data(), SEALED_KEM_CIPHERTEXT_BYTES);
 }
 
-std::optional<UnfilledSecretBytes> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
+std::optional<SecretBuffer> open_envelope(ipd::SecretKeyIn recipient_sk, ipd::CiphertextIn kem_ciphertext,
                                           const EmailEnvelope& envelope, std::span<const std::uint8_t> aad) {
   Key32 shared_secret;
   ipd::decapsulate(recipient_sk, kem_ciphertext, shared_secret.span());
@@ -69,9 +69,9 @@ std::optional<UnfilledSecretBytes> open_envelope(ipd::SecretKeyIn recipient_sk, 
   const auto content_key = unwrap_content_key(kek, envelope.wrapped_key);
   if (!content_key) return std::nullopt;
 
-  UnfilledSecretBytes message(envelope.ciphertext.size());
+  SecretBuffer message(envelope.ciphertext.size());
   if (!platform::aes256_gcm_decrypt(content_key->span(), envelope.nonce, aad, envelope.ciphertext, envelope.tag,
-                                    message))
+                                    message.span()))
     return std::nullopt;
   capi::fault_point("email_decrypt");  // all three secrets and the message held
   return message;

@@ -40,8 +40,8 @@ std::optional<platform::ipd::CiphertextIn> sealed_kem_ciphertext(const EmailEnve
 // key, the associated data is beyond GCM's limit, or GCM does not verify under the caller's
 // associated data. The message is wiped when released, also when the caller discards it
 // (no room for it) and when GCM has decrypted it but found the tag wrong.
-std::optional<UnfilledSecretBytes> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
-                                                 platform::ipd::CiphertextIn kem_ciphertext,
-                                                 const EmailEnvelope& envelope, std::span<const std::uint8_t> aad);
+std::optional<SecretBuffer> open_envelope(platform::ipd::SecretKeyIn recipient_sk,
+                                          platform::ipd::CiphertextIn kem_ciphertext, const EmailEnvelope& envelope,
+                                          std::span<const std::uint8_t> aad);
 
 }  // namespace qv::email

@@ -222,15 +222,15 @@ std::optional<Key32> receive_message_key(const RatchetSession& session, const Ra
 // header (the associated data) beyond its limit of 2^61 - 1 bytes. Below that, a header of
 // any length is authenticated, not refused. The plaintext wipes itself when released, so a
 // refused message leaves no copy behind either.
-std::optional<UnfilledSecretBytes> decrypt_message_body(KeyView aes_key, const Nonce& nonce,
-                                                        std::span<const std::uint8_t> body,
-                                                        std::span<const std::uint8_t> associated_data) {
+std::optional<SecretBuffer> decrypt_message_body(KeyView aes_key, const Nonce& nonce,
+                                                 std::span<const std::uint8_t> body,
+                                                 std::span<const std::uint8_t> associated_data) {
   if (body.size() < GCM_TAG_BYTES) return std::nullopt;
   const std::size_t plaintext_length = body.size() - GCM_TAG_BYTES;
   if (plaintext_length > GCM_MAX_PLAINTEXT_BYTES) return std::nullopt;  // before allocating for it
-  UnfilledSecretBytes plaintext(plaintext_length);
+  SecretBuffer plaintext(plaintext_length);
   if (!platform::aes256_gcm_decrypt(aes_key, nonce, associated_data, body.first(plaintext_length),
-                                    body.last<GCM_TAG_BYTES>(), plaintext))
+                                    body.last<GCM_TAG_BYTES>(), plaintext.span()))
     return std::nullopt;
   return plaintext;
 }
@@ -261,13 +261,13 @@ int decrypt_message(RatchetSession& session, std::span<const std::uint8_t> heade
   if (!message_key) return ERR_OPERATION_FAILED;
   const MessageKeys keys = expand_message_key(*message_key, header->message_number);
   message_key.reset();
-  const auto plaintext = decrypt_message_body(keys.aes_key, keys.nonce, body, header_bytes);
+  auto plaintext = decrypt_message_body(keys.aes_key, keys.nonce, body, header_bytes);
   if (!plaintext) return ERR_OPERATION_FAILED;
   fault_point("ratchet_session_decrypt");  // the plaintext held, nothing committed yet
 
   if (plaintext->size() > out.size()) return ERR_BUFFER_TOO_SMALL;
   commit(session, pending);
-  std::ranges::copy(*plaintext, out.begin());
+  plaintext->hand_over(out.data());
   return static_cast<int>(plaintext->size());
 }
 

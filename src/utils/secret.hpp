@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "utils/wipe.hpp"
@@ -71,31 +70,38 @@ struct WipingAllocator {
   }
 };
 
-// The same, except that a vector's new elements are left unfilled instead of zeroed: for a
-// buffer written whole right after it is made, such as a decrypted message, where zeroing
-// it first would be one more pass over the message.
-template <class T>
-struct UnfilledWipingAllocator : WipingAllocator<T> {
-  UnfilledWipingAllocator() noexcept = default;
-  template <class U>
-  UnfilledWipingAllocator(const UnfilledWipingAllocator<U>&) noexcept {}
-
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // Heap bytes holding a secret; wiped over the whole capacity when released.
 using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
+
 // Heap bytes that the code making them writes whole at once, above all a decrypted message:
-// made unfilled, and wiped when released, whether or not the message authenticated or was
-// handed on.
-using UnfilledSecretBytes = std::vector<std::uint8_t, UnfilledWipingAllocator<std::uint8_t>>;
+// made unfilled, since zeroing them first would be one more pass over the message, and wiped
+// when released, whether or not the message authenticated or was handed on. hand_over()
+// copies them out and zeroes them in one pass, piece by piece while each piece is still in
+// cache, which leaves the release nothing more to wipe.
+class SecretBuffer {
+ public:
+  SecretBuffer() noexcept = default;
+  explicit SecretBuffer(std::size_t size);
+  SecretBuffer(SecretBuffer&& other) noexcept;
+  SecretBuffer& operator=(SecretBuffer&& other) noexcept;
+  SecretBuffer(const SecretBuffer&) = delete;
+  SecretBuffer& operator=(const SecretBuffer&) = delete;
+  ~SecretBuffer() { release(); }
+
+  std::uint8_t* data() noexcept { return bytes_.get(); }
+  std::size_t size() const noexcept { return size_; }
+  std::span<std::uint8_t> span() noexcept { return {bytes_.get(), size_}; }
+
+  // Copies all size() bytes to `out` and zeroes them here.
+  void hand_over(std::uint8_t* out) noexcept;
+
+ private:
+  void release() noexcept;
+
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
+  bool wiped_ = false;
+};
 
 }  // namespace qv
 
