@@ -180,4 +180,15 @@ TEST(PiiScan, AReportLongerThanTheBufferIsCountedNotHeld) {
   for (const std::uint8_t b : out) ASSERT_EQ(b, kSentinel);
 }
 
+// The probe measures only from a reset mark: where it cannot reset it, it refuses, instead of
+// measuring the process's lifetime peak as if it were the rise.
+TEST(PeakRssProbe, RefusesToMeasureWhenTheMarkCannotBeReset) {
+  try {
+    const qv::test::PeakRssProbe probe("/nonexistent/clear_refs");
+    ADD_FAILURE() << "measured from a mark it could not reset";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("lifetime peak"), std::string::npos) << error.what();
+  }
+}
+
 }  // namespace

@@ -53,16 +53,16 @@ inline std::size_t status_bytes(const std::string& field) {
 // where it cannot be reset the probe refuses to measure at all.
 class PeakRssProbe {
  public:
-  PeakRssProbe() {
-    // Writing "5" there resets the mark to the memory resident now (Linux 4.0 on).
-    constexpr const char* kClearRefs = "/proc/self/clear_refs";
+  // Writing "5" to clear_refs resets the mark to the memory resident now (Linux 4.0 on);
+  // another file is for checking the refusal below.
+  explicit PeakRssProbe(const char* clear_refs_file = "/proc/self/clear_refs") {
     errno = 0;
-    std::ofstream clear_refs(kClearRefs);
+    std::ofstream clear_refs(clear_refs_file);
     clear_refs << "5" << std::flush;
     if (!clear_refs) {
       const std::string why = errno != 0 ? std::string(": ") + std::strerror(errno) : "";
       throw std::runtime_error(std::string("the resident high-water mark could not be reset (writing to ") +
-                               kClearRefs + " failed" + why +
+                               clear_refs_file + " failed" + why +
                                "), so the peak measured would be the process's lifetime peak");
     }
     start_ = status_bytes("VmRSS");
