@@ -266,9 +266,10 @@ int decrypt_message(RatchetSession& session, std::span<const std::uint8_t> heade
   fault_point("ratchet_session_decrypt");  // the plaintext held, nothing committed yet
 
   if (plaintext->size() > out.size()) return ERR_BUFFER_TOO_SMALL;
+  const std::size_t length = plaintext->size();
   commit(session, pending);
   plaintext->hand_over(out.data());
-  return static_cast<int>(plaintext->size());
+  return static_cast<int>(length);
 }
 
 }  // namespace

@@ -16,14 +16,13 @@ constexpr std::size_t kHandOverPiece = std::size_t{16} << 10;
 SecretBuffer::SecretBuffer(std::size_t size) : bytes_(std::make_unique_for_overwrite<std::uint8_t[]>(size)), size_(size) {}
 
 SecretBuffer::SecretBuffer(SecretBuffer&& other) noexcept
-    : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)), wiped_(std::exchange(other.wiped_, false)) {}
+    : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
 
 SecretBuffer& SecretBuffer::operator=(SecretBuffer&& other) noexcept {
   if (this != &other) {
     release();
     bytes_ = std::move(other.bytes_);
     size_ = std::exchange(other.size_, 0);
-    wiped_ = std::exchange(other.wiped_, false);
   }
   return *this;
 }
@@ -34,14 +33,14 @@ void SecretBuffer::hand_over(std::uint8_t* out) noexcept {
     std::memcpy(out + at, bytes_.get() + at, n);
     wipe_bulk(bytes_.get() + at, n);
   }
-  wiped_ = true;
+  bytes_.reset();
+  size_ = 0;
 }
 
 void SecretBuffer::release() noexcept {
-  if (bytes_ && !wiped_) wipe_bulk(bytes_.get(), size_);
+  if (bytes_) wipe_bulk(bytes_.get(), size_);
   bytes_.reset();
   size_ = 0;
-  wiped_ = false;
 }
 
 }  // namespace qv

@@ -75,9 +75,9 @@ using SecretBytes = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 
 // Heap bytes that the code making them writes whole at once, above all a decrypted message:
 // made unfilled, since zeroing them first would be one more pass over the message, and wiped
-// when released, whether or not the message authenticated or was handed on. hand_over()
-// copies them out and zeroes them in one pass, piece by piece while each piece is still in
-// cache, which leaves the release nothing more to wipe.
+// when released, whether or not the message authenticated. hand_over() copies them out and
+// zeroes them in one pass, piece by piece while each piece is still in cache, then releases
+// them with nothing more to wipe.
 class SecretBuffer {
  public:
   SecretBuffer() noexcept = default;
@@ -92,7 +92,8 @@ class SecretBuffer {
   std::size_t size() const noexcept { return size_; }
   std::span<std::uint8_t> span() noexcept { return {bytes_.get(), size_}; }
 
-  // Copies all size() bytes to `out` and zeroes them here.
+  // Copies all size() bytes to `out`, zeroing each piece once copied, and releases the
+  // buffer: it is empty afterwards.
   void hand_over(std::uint8_t* out) noexcept;
 
  private:
@@ -100,7 +101,6 @@ class SecretBuffer {
 
   std::unique_ptr<std::uint8_t[]> bytes_;
   std::size_t size_ = 0;
-  bool wiped_ = false;
 };
 
 }  // namespace qv
